@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A MariaDB server of our own, kept in one folder and never touching another
+# server's data.
+#   dbserver.sh start <datadir> <port> [extra mariadbd options...]
+#   dbserver.sh stop  <datadir>
+#   dbserver.sh running <datadir>
+# The socket is <datadir>/mysql.sock; root reaches it without a password.
+set -euo pipefail
+
+cmd=${1:?command}; datadir=${2:?datadir}
+sock="$datadir/mysql.sock"
+pidfile="$datadir/mariadbd.pid"
+
+running() {
+  [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+}
+
+case "$cmd" in
+  start)
+    port=${3:?port}; shift 3
+    if running; then exit 0; fi
+    if [[ ! -d "$datadir/mysql" ]]; then
+      mkdir -p "$datadir"
+      mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" \
+        --auth-root-authentication-method=normal --skip-test-db "$@" >"$datadir/install.log" 2>&1 \
+        || { cat "$datadir/install.log" >&2; exit 1; }
+    fi
+    mariadbd --no-defaults --user="$(id -un)" --datadir="$datadir" --socket="$sock" \
+      --pid-file="$pidfile" --bind-address=127.0.0.1 --port="$port" \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+      --log-error="$datadir/error.log" "$@" >/dev/null 2>&1 &
+    for _ in $(seq 1 150); do
+      if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then exit 0; fi
+      if ! kill -0 $! 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    echo "O servidor MariaDB não iniciou; veja $datadir/error.log" >&2
+    tail -n 20 "$datadir/error.log" >&2 || true
+    exit 1
+    ;;
+  stop)
+    if running; then
+      pid=$(cat "$pidfile")
+      kill "$pid"
+      for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    ;;
+  running)
+    running
+    ;;
+  *) echo "dbserver.sh: unknown command $cmd" >&2; exit 2 ;;
+esac

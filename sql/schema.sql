@@ -1,0 +1,106 @@
+-- TOLVERA: creates the tables of an empty RPA database.
+-- Run it inside the target database (mariadb RPA < schema.sql).
+-- Money and rates are DECIMAL(13,2); table names are lower case.
+
+CREATE TABLE usuarios (
+  Codigo      INT          NOT NULL,
+  Login       VARCHAR(20)  NULL,
+  Senha       VARCHAR(20)  NULL,
+  Nome        VARCHAR(50)  NULL,
+  Perfil      INT          NULL,
+  Adm         INT          NULL,
+  PRIMARY KEY (Codigo),
+  KEY usuarios_login (Login)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE autonomos (
+  Codigo          INT            NOT NULL,
+  Nome            VARCHAR(80)    NULL,
+  CPF             CHAR(11)       NULL,
+  INSS            VARCHAR(20)    NULL,
+  Identidade      VARCHAR(10)    NULL,
+  OrgaoEmissor    VARCHAR(10)    NULL,
+  ISSNumero       VARCHAR(10)    NULL,
+  DESCINSS        DECIMAL(13,2)  NULL,
+  DESCDependentes DECIMAL(13,2)  NULL,
+  DescPensao      DECIMAL(13,2)  NULL,
+  Servico         VARCHAR(80)    NULL,
+  Valor           DECIMAL(13,2)  NULL,
+  Endereco        VARCHAR(60)    NULL,
+  Localidade      VARCHAR(60)    NULL,
+  Transportador   CHAR(1)        NULL,
+  Aposentado      CHAR(1)        NULL,
+  PRIMARY KEY (Codigo),
+  KEY autonomos_nome (Nome)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE empresas (
+  Codigo      INT            NOT NULL,
+  Empresa     VARCHAR(80)    NULL,
+  CNPJ        CHAR(14)       NULL,
+  Localidade  VARCHAR(60)    NULL,
+  Servico     VARCHAR(80)    NULL,
+  Valor       DECIMAL(13,2)  NULL,
+  IsentaINSS  CHAR(1)        NULL,
+  PRIMARY KEY (Codigo),
+  KEY empresas_empresa (Empresa)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE movimento (
+  Numero        INT            NOT NULL,
+  Autonomo      INT            NULL,
+  Empresa       INT            NULL,
+  Data          DATE           NULL,
+  Servico       VARCHAR(120)   NULL,
+  Projeto       VARCHAR(10)    NULL,
+  Localidade    VARCHAR(50)    NULL,
+  Bruto         DECIMAL(13,2)  NULL,
+  IRPF          DECIMAL(13,2)  NULL,
+  ISS           DECIMAL(13,2)  NULL,
+  INSS_Rec      DECIMAL(13,2)  NULL,
+  INSS          DECIMAL(13,2)  NULL,
+  PensaoPaga    DECIMAL(13,2)  NULL,
+  Descontos     DECIMAL(13,2)  NULL,
+  Adiantamentos DECIMAL(13,2)  NULL,
+  Liquido       DECIMAL(13,2)  NULL,
+  INSSEmpresa   DECIMAL(13,2)  NULL,
+  PRIMARY KEY (Numero),
+  -- month totals and lists of one party, in date order
+  KEY movimento_empresa_data (Empresa, Data),
+  KEY movimento_autonomo_data (Autonomo, Data),
+  -- period reports
+  KEY movimento_data_numero (Data, Numero),
+  KEY movimento_projeto_data (Projeto, Data, Numero)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE parametros (
+  Registro         SMALLINT       NOT NULL,
+  RPANumero        INT            NULL,
+  IR1Valor         DECIMAL(13,2)  NULL,
+  IR2Valor         DECIMAL(13,2)  NULL,
+  IR3Valor         DECIMAL(13,2)  NULL,
+  IR4Valor         DECIMAL(13,2)  NULL,
+  IR5Valor         DECIMAL(13,2)  NULL,
+  IR1Aliquota      DECIMAL(13,2)  NULL,
+  IR2Aliquota      DECIMAL(13,2)  NULL,
+  IR3Aliquota      DECIMAL(13,2)  NULL,
+  IR4Aliquota      DECIMAL(13,2)  NULL,
+  IR5Aliquota      DECIMAL(13,2)  NULL,
+  IR1Deducao       DECIMAL(13,2)  NULL,
+  IR2Deducao       DECIMAL(13,2)  NULL,
+  IR3Deducao       DECIMAL(13,2)  NULL,
+  IR4Deducao       DECIMAL(13,2)  NULL,
+  IR5Deducao       DECIMAL(13,2)  NULL,
+  IRDependente     DECIMAL(13,2)  NULL,
+  IRAposentadoria  DECIMAL(13,2)  NULL,
+  ISS              DECIMAL(13,2)  NULL,
+  INSSMin          DECIMAL(13,2)  NULL,
+  INSSMax          DECIMAL(13,2)  NULL,
+  INSSAliquota1    DECIMAL(13,2)  NULL,
+  INSSAliquota2    DECIMAL(13,2)  NULL,
+  INSSTranportador DECIMAL(13,2)  NULL,
+  Configuracao     CHAR(1)        NULL,
+  ImpressaoRPA     CHAR(1)        NULL,
+  LocalidadePadrao VARCHAR(60)    NULL,
+  PRIMARY KEY (Registro)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -1,0 +1,1 @@
+# files of src/app: target_sources(core|gui PRIVATE ...)

@@ -1,0 +1,5 @@
+target_sources(core PRIVATE
+  data/sqltext.h data/sqltext.cpp
+  data/connection.h data/connection.cpp
+  data/query.h data/query.cpp
+)

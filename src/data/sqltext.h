@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Reading of SQL text that the query layer and the script runner need. Quotes,
+// back-quoted names and comments are skipped, so a ':word' or a ';' inside them
+// means nothing.
+namespace SqlText {
+
+struct Prepared
+{
+    QString sql;            // the text with every :name replaced by '?'
+    QStringList parameters; // the names in the order of the '?'s (repeats kept)
+};
+
+// Replaces the :name placeholders by positional ones.
+Prepared prepare(const QString &sql);
+
+// Puts a condition into a select as its WHERE clause (or ANDs it to the one there),
+// ahead of any GROUP BY, HAVING, ORDER BY or LIMIT at the top level, so the
+// statement keeps its order.
+QString withCondition(const QString &select, const QString &condition);
+
+// Splits a script into statements at the ';' that end them. Comments are dropped
+// from the statements; empty statements are left out. A "DELIMITER x" line changes
+// the terminator, as the mysql client does.
+QStringList splitScript(const QString &script);
+
+// The table an INSERT INTO / UPDATE / DELETE FROM statement writes to, or empty.
+QString targetTable(const QString &statement);
+
+} // namespace SqlText

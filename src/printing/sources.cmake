@@ -1,0 +1,1 @@
+# files of src/printing: target_sources(core|gui PRIVATE ...)

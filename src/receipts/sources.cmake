@@ -1,0 +1,1 @@
+# files of src/receipts: target_sources(core|gui PRIVATE ...)

@@ -1,0 +1,1 @@
+# files of src/registers: target_sources(core|gui PRIVATE ...)

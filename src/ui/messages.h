@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Every modal box, input box and file dialog of the program goes through here, so
+// that tests can read the texts and answer from a script.
+class Messages
+{
+public:
+    virtual ~Messages() = default;
+
+    virtual void error(const QString &text) = 0;        // "Erro", OK
+    virtual void warning(const QString &text) = 0;      // "Aviso", OK
+    virtual void information(const QString &text) = 0; // "Informação", OK
+    virtual void message(const QString &text) = 0;      // the application's title, OK
+    virtual bool confirm(const QString &text) = 0;      // "Confirmação", &Sim / &Não
+    // An input box; nothing when cancelled.
+    virtual std::optional<QString> input(const QString &caption, const QString &prompt,
+                                         const QString &value, bool password = false) = 0;
+    // File dialogs; an empty text when cancelled. filter as Qt writes it: "PDF (*.pdf)".
+    virtual QString openFile(const QString &caption, const QString &filter,
+                             const QString &suggested = {}) = 0;
+    virtual QString saveFile(const QString &caption, const QString &filter,
+                             const QString &suggested = {}) = 0;
+
+    // The one in use; the program installs the dialog one, tests a scripted one.
+    static Messages &current();
+    static void install(Messages *messages); // not owned; nullptr puts back the default
+};
+
+// Shorthand for the windows.
+inline Messages &messages() { return Messages::current(); }

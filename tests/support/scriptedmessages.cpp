@@ -1,0 +1,69 @@
+#include "scriptedmessages.h"
+
+ScriptedMessages::ScriptedMessages()
+{
+    Messages::install(this);
+}
+
+ScriptedMessages::~ScriptedMessages()
+{
+    Messages::install(nullptr);
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList out;
+    for (const Shown &s : m_shown)
+        out << s.text;
+    return out;
+}
+
+void ScriptedMessages::ok(const QString &kind, const QString &text)
+{
+    m_shown.append({kind, text});
+    if (!m_okHooks.isEmpty()) {
+        Hook h = m_okHooks.dequeue();
+        if (h)
+            h();
+    }
+}
+
+std::optional<ScriptedMessages::Answer> ScriptedMessages::next(const QString &kind, const QString &text)
+{
+    m_shown.append({kind, text});
+    if (m_answers.isEmpty()) {
+        m_unexpected << kind + QStringLiteral(": ") + text;
+        return std::nullopt;
+    }
+    Answer a = m_answers.dequeue();
+    if (a.hook)
+        a.hook();
+    return a;
+}
+
+bool ScriptedMessages::confirm(const QString &text)
+{
+    const auto a = next(QStringLiteral("confirm"), text);
+    return a && a->yes;
+}
+
+std::optional<QString> ScriptedMessages::input(const QString &caption, const QString &prompt,
+                                               const QString &value, bool)
+{
+    const auto a = next(QStringLiteral("input"), prompt);
+    if (!a || !a->yes)
+        return std::nullopt;
+    return a->text;
+}
+
+QString ScriptedMessages::openFile(const QString &caption, const QString &, const QString &)
+{
+    const auto a = next(QStringLiteral("openFile"), caption);
+    return a && a->yes ? a->text : QString();
+}
+
+QString ScriptedMessages::saveFile(const QString &caption, const QString &, const QString &)
+{
+    const auto a = next(QStringLiteral("saveFile"), caption);
+    return a && a->yes ? a->text : QString();
+}
