@@ -1,7 +1,25 @@
+#include "app/telaprincipal.h"
+#include "data/tdm.h"
+#include "ui/dialogmessages.h"
+#include "ui/messages.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("TOLVERA"));
+    DialogMessages dialogs;
+    Messages::install(&dialogs);
+
+    TDM dm;
+    const QString error = dm.DataModuleCreate();
+    if (!error.isEmpty())
+        messages().error(error);
+
+    TTelaPrincipal main(&dm);
+    main.showMaximized();
+    const int rc = app.exec();
+    Messages::install(nullptr);
+    return rc;
 }

@@ -1,1 +1,5 @@
-# files of src/app: target_sources(core|gui PRIVATE ...)
+target_sources(gui PRIVATE
+  app/pictures.h app/pictures.cpp
+  app/backgroundmdiarea.h app/backgroundmdiarea.cpp
+  app/telaprincipal.h app/telaprincipal.cpp
+)

@@ -4,4 +4,7 @@ target_sources(core PRIVATE
 )
 target_sources(gui PRIVATE
   ui/dialogmessages.h ui/dialogmessages.cpp
+  ui/focuscolor.h ui/focuscolor.cpp
+  ui/keynavigator.h ui/keynavigator.cpp
+  ui/skin.h ui/skin.cpp
 )
