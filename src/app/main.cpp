@@ -4,6 +4,7 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
         messages().error(error);
 
     TTelaPrincipal main(&dm);
+    // Without a window manager "maximised" means nothing; fill the screen anyway.
+    if (const QScreen *screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     const int rc = app.exec();
     Messages::install(nullptr);

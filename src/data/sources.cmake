@@ -4,4 +4,5 @@ target_sources(core PRIVATE
   data/query.h data/query.cpp
   data/settingsstore.h data/settingsstore.cpp
   data/tdm.h data/tdm.cpp
+  data/querymodel.h data/querymodel.cpp
 )

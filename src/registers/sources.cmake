@@ -1,1 +1,6 @@
-# files of src/registers: target_sources(core|gui PRIVATE ...)
+target_sources(core PRIVATE
+  registers/recordcontroller.h registers/recordcontroller.cpp
+)
+target_sources(gui PRIVATE
+  registers/recordscreen.h registers/recordscreen.cpp
+)

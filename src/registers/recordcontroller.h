@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Query;
+
+// What a record screen's window does for its controller.
+class RecordView
+{
+public:
+    virtual ~RecordView() = default;
+    // The edit panel; the grid is enabled exactly while the panel is hidden.
+    virtual void showPanel(bool visible) = 0;
+    virtual void focusControl(const QString &objectName) = 0;
+    virtual void focusGrid() = 0;
+    virtual void setStatus(const QString &text) = 0;
+    virtual void showFilterBox(bool visible) = 0;
+    virtual void focusFilterBox() = 0;
+    virtual void clearFilterBox() = 0;
+    virtual void runListReport() = 0;
+};
+
+// A field the save refuses to go without, with its message and its edit.
+struct RequiredField
+{
+    QString field;
+    QString message;
+    QString control;
+};
+
+// What one register window brings to the pattern.
+struct RecordRules
+{
+    QString maxCodeSql;   // "Select Max(Codigo) as Ultimo from ..."
+    QString keyField = QStringLiteral("Codigo");
+    QString firstControl; // focused by include and alter
+    QList<RequiredField> required;
+    QString confirmSave;
+    QString insertFailed;
+    QString updateFailed;
+    QString filterColumn; // empty: no filter
+    QString nameField;    // names the row in the delete messages
+    QString usageSql;     // receipts that name the row; its parameter gets the code
+    QString usageParam;
+    QString inUse;        // deletion refused
+    QString confirmDelete;
+};
+
+// The record screen's rules: the one-letter screen state and every operation of
+// the toolbar, over the window's main query. No widgets: the window is a RecordView.
+class RecordController : public QObject
+{
+    Q_OBJECT
+public:
+    RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent = nullptr);
+
+    QString state() const { return m_state; }
+    QString savedState() const { return m_savedState; }
+    void setState(const QString &state) { m_state = state; }
+    Query *query() const { return m_query; }
+    const RecordRules &rules() const { return m_rules; }
+
+    // Visibility of the seven toolbar buttons for a state; nothing for a state the
+    // timer does not know (the buttons then stay as they are).
+    struct Buttons
+    {
+        bool inclui, altera, exclui, desiste, grava, filtra, imprime;
+        bool operator==(const Buttons &) const = default;
+    };
+    static std::optional<Buttons> buttonsFor(const QString &state);
+
+    // The LIKE pattern for "contains": the typed text between '%', with '%', '_' and
+    // the escape character '!' standing for themselves.
+    static QString containsPattern(const QString &typed);
+
+    bool FormShow();
+    void FormClose();
+    void BTIncluiClick();
+    void BTAlteraClick();
+    void BTDesisteClick();
+    void BTGravaClick();
+    void BTExcluiClick();
+    void BTFiltraClick();
+    void EDTFiltroEnter();
+    void EDTFiltroExit(const QString &text);
+    void BTImprimeClick();
+
+private:
+    bool isEmptyValue(const QString &field) const;
+    Query *m_query;
+    RecordRules m_rules;
+    RecordView *m_view;
+    QString m_state;
+    QString m_savedState;
+    bool m_saving = false;
+};

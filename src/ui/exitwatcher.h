@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+// Runs code when the user leaves a control: by Tab, Enter (which tabs), Shift+Tab,
+// a click elsewhere in the window or a shortcut. The program's own focus moves and
+// a control that went hidden do not count. The code runs after the focus has
+// settled, so it may show boxes and move the focus itself.
+class ExitWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    static void watch(QWidget *control, std::function<void()> onExit);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ExitWatcher(QWidget *control, std::function<void()> onExit);
+    std::function<void()> m_onExit;
+};
