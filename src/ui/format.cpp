@@ -2,28 +2,49 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace Format {
 
+qint64 toCents(double value)
+{
+    // Fifteen significant digits hold every decimal a double can represent and
+    // drop the binary error below them, so 1.005 (1.00499999...) is seen as the
+    // half it was typed as. The half is then decided on those decimal digits.
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e12)) // beyond any amount the program handles; also NaN
+        return std::isfinite(value) ? std::llround(value * 100.0) : 0;
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14).ptr;
+    // buf holds d.dddddddddddddde±xx
+    const char *e = std::find(buf, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    char digits[15];
+    digits[0] = buf[0];
+    std::copy(buf + 2, buf + 16, digits + 1);
+    // Digits before the cents' decimal point; the next one decides the rounding.
+    const int whole = exponent + 3;
+    qint64 cents = 0;
+    for (int i = 0; i < whole; ++i)
+        cents = cents * 10 + (digits[i] - '0');
+    if (whole >= 0 && digits[whole] >= '5')
+        ++cents;
+    return value < 0 ? -cents : cents;
+}
+
 double roundCents(double value)
 {
-    // Decide the half-cent in decimal: print with more digits than a double holds
-    // reliably at money sizes, then round that text's value.
-    const double scaled = value * 100.0;
-    const double r = std::round(scaled);
-    // A value within a tiny relative distance of a half is taken as the half.
-    const double frac = std::fabs(scaled - std::trunc(scaled));
-    if (std::fabs(frac - 0.5) < 1e-7 * std::max(1.0, std::fabs(scaled)))
-        return (scaled < 0 ? std::floor(scaled) : std::ceil(scaled)) / 100.0;
-    return r / 100.0;
+    return double(toCents(value)) / 100.0;
 }
 
 QString money(double value)
 {
-    const double v = roundCents(value);
-    qint64 cents = qint64(std::llround(std::fabs(v) * 100.0));
-    const bool negative = v < 0 && cents != 0;
+    const qint64 signedCents = toCents(value);
+    const bool negative = signedCents < 0;
+    const qint64 cents = negative ? -signedCents : signedCents;
     QString whole = QString::number(cents / 100);
     for (int i = int(whole.size()) - 3; i > 0; i -= 3)
         whole.insert(i, u'.');
@@ -153,10 +174,17 @@ QString applyMask(const QString &mask, const QString &stored)
 QString stripMask(const QString &mask, const QString &text)
 {
     const Mask m = parseMask(mask);
-    // Text that does not follow the mask (typed plain): keep its meaningful characters.
-    QString shaped = text;
+    // Text that does not follow the mask (typed plain, or padded to the mask's
+    // length): keep its meaningful characters. It follows the mask only when every
+    // literal stands where the mask puts one, else digits would fall on literals.
     const QString empty = applyMask(mask, QString());
-    if (text.size() != empty.size()) {
+    bool followsMask = text.size() == empty.size();
+    for (qsizetype i = 0; followsMask && i < empty.size(); ++i) {
+        const bool literalPlace = empty.at(i) != m.blank;
+        if (literalPlace ? text.at(i) != empty.at(i) : text.at(i).isPunct() && text.at(i) != u'_')
+            followsMask = false;
+    }
+    if (!followsMask) {
         QString out;
         for (QChar c : text)
             if (c.isLetterOrNumber())
@@ -164,12 +192,12 @@ QString stripMask(const QString &mask, const QString &text)
         return out;
     }
     QString out;
-    for (qsizetype i = 0, pos = 0; i < m.pattern.size() && pos < shaped.size(); ++i, ++pos) {
+    for (qsizetype i = 0, pos = 0; i < m.pattern.size() && pos < text.size(); ++i, ++pos) {
         QChar c = m.pattern.at(i);
         if (c == u'\\' && i + 1 < m.pattern.size()) {
             ++i;
             if (m.storeLiterals)
-                out += shaped.at(pos);
+                out += text.at(pos);
             continue;
         }
         if (c == u'!' || c == u'>' || c == u'<') {
@@ -177,12 +205,12 @@ QString stripMask(const QString &mask, const QString &text)
             continue;
         }
         if (isPlace(c)) {
-            if (shaped.at(pos) != m.blank && shaped.at(pos) != u'_')
-                out += shaped.at(pos);
+            if (text.at(pos) != m.blank && text.at(pos) != u'_')
+                out += text.at(pos);
             continue;
         }
         if (m.storeLiterals)
-            out += shaped.at(pos);
+            out += text.at(pos);
     }
     return out;
 }

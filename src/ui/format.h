@@ -46,5 +46,7 @@ inline const QString inssMask = QStringLiteral("0\\.000\\.000\\.000\\-0;0; ");
 // Rounds to the cent, halves away from zero, taking the binary error of the
 // double into account (1.005 is stored as 1.00499999...).
 double roundCents(double value);
+// The same amount as whole cents.
+qint64 toCents(double value);
 
 } // namespace Format

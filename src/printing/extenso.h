@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A money amount in lower-case Portuguese words, as the receipts print it:
+// "dois mil, trezentos e cinco reais e trinta e cinco centavos".
+class Extenso
+{
+public:
+    Extenso();
+
+    double value() const { return m_value; }
+    // Amounts of 0, below 0 and from 10^12 up have no words: the text is empty.
+    void setValue(double value);
+
+    // Singular and plural of the currency, then of its hundredth part.
+    QStringList currency() const { return m_currency; }
+    // Replaces the names at the positions given; a shorter list keeps the rest.
+    void setCurrency(const QStringList &names);
+
+    QString text() const { return m_text; }
+
+private:
+    static QString words(double value, const QStringList &currency);
+
+
+    double m_value = 0;
+    QStringList m_currency;
+    QString m_text;
+};
