@@ -4,6 +4,8 @@
 #include "app/pictures.h"
 #include "data/query.h"
 #include "data/tdm.h"
+#include "registers/telaautonomos.h"
+#include "registers/telaempresas.h"
 #include "ui/focuscolor.h"
 #include "ui/keynavigator.h"
 #include "ui/messages.h"
@@ -334,8 +336,15 @@ void TTelaPrincipal::Timer1Timer()
     m_inTick = false;
 }
 
-void TTelaPrincipal::NovoInventrio1Click() {}
-void TTelaPrincipal::DadosdoCliente1Click() {}
+void TTelaPrincipal::NovoInventrio1Click()
+{
+    openChild(new TTelaEmpresas);
+}
+
+void TTelaPrincipal::DadosdoCliente1Click()
+{
+    openChild(new TTelaAutonomos);
+}
 
 void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
 {

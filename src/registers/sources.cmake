@@ -3,4 +3,7 @@ target_sources(core PRIVATE
 )
 target_sources(gui PRIVATE
   registers/recordscreen.h registers/recordscreen.cpp
+  registers/documentvalidator.h registers/documentvalidator.cpp
+  registers/telaautonomos.h registers/telaautonomos.cpp
+  registers/telaempresas.h registers/telaempresas.cpp
 )
