@@ -3,16 +3,18 @@
 # With no connection settings yet, it creates a private MariaDB server whose data
 # lives in the user's data folder, the database RPA with the tax tables in force,
 # and the settings that reach it. Options:
-#   --sem-exemplos   on first run, create the database without the sample
-#                    organizations and workers
+#   --sem-exemplos   on first run, leave out the sample organizations and workers
+#   --banco-vazio    on first run, create the tables only: no tax tables, no samples
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 
 samples=1
+tables=1
 for arg in "$@"; do
   case "$arg" in
     --sem-exemplos) samples=0 ;;
+    --banco-vazio) samples=0; tables=0 ;;
     *) echo "opção desconhecida: $arg" >&2; exit 2 ;;
   esac
 done
@@ -60,8 +62,8 @@ if ! settings_present; then
     echo "Criando o banco de dados RPA..."
     sql -e "CREATE DATABASE RPA CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"
     sql RPA <sql/schema.sql
-    if [[ -f sql/firstrun.sql ]]; then sql RPA <sql/firstrun.sql; fi
-    if [[ $samples -eq 1 && -f sql/samples.sql ]]; then sql RPA <sql/samples.sql; fi
+    if [[ $tables -eq 1 ]]; then sql RPA <sql/firstrun.sql; fi
+    if [[ $samples -eq 1 ]]; then sql RPA <sql/samples.sql; fi
   fi
   # The program's own account, with a password made here and kept only in the
   # settings file (readable by the user alone).

@@ -6,6 +6,7 @@
 #include "data/tdm.h"
 #include "registers/telaautonomos.h"
 #include "registers/telaempresas.h"
+#include "registers/telaparametros.h"
 #include "ui/focuscolor.h"
 #include "ui/keynavigator.h"
 #include "ui/messages.h"
@@ -362,7 +363,10 @@ void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
 void TTelaPrincipal::RelAutoClick() {}
 void TTelaPrincipal::RelProjClick() {}
 void TTelaPrincipal::RelOrgClick() {}
-void TTelaPrincipal::ExportarDadosdoInventrio1Click() {}
+void TTelaPrincipal::ExportarDadosdoInventrio1Click()
+{
+    openChild(new TTelaParametros);
+}
 void TTelaPrincipal::UsuriosdoSistema1Click() {}
 void TTelaPrincipal::AlteraodeSenha1Click() {}
 void TTelaPrincipal::BackupdoBancodeDados1Click() {}

@@ -6,4 +6,5 @@ target_sources(gui PRIVATE
   registers/documentvalidator.h registers/documentvalidator.cpp
   registers/telaautonomos.h registers/telaautonomos.cpp
   registers/telaempresas.h registers/telaempresas.cpp
+  registers/telaparametros.h registers/telaparametros.cpp
 )

@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void menusOffWithinASecondOfLosingConnection();
     void timerErrorIsShownOnce();
     void childWindowsListedAndTiled();
+    void registersOpenFromTheMenu();
+    void modeChosenInParametersTakesEffect();
     void enterMovesAndFocusColours();
 
 private:
@@ -277,6 +281,47 @@ void TestTelaPrincipal::childWindowsListedAndTiled()
         if (act->text().endsWith(u" TOLVERA - [ Cadastro de Autonomos ]"_s))
             ++listed;
     QCOMPARE(listed, 1);
+}
+
+void TestTelaPrincipal::registersOpenFromTheMenu()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    // Each choice opens a new window, even of a kind already open.
+    m_main->DadosdoCliente1->trigger();
+    m_main->DadosdoCliente1->trigger();
+    m_main->NovoInventrio1->trigger();
+    QStringList titles;
+    for (QMdiSubWindow *w : m_main->mdiArea()->subWindowList())
+        titles << w->widget()->windowTitle();
+    QCOMPARE(titles, (QStringList{u" TOLVERA - [ Cadastro de Autonomos ]"_s, u" TOLVERA - [ Cadastro de Autonomos ]"_s,
+                                  u" TOLVERA - [ Cadastro de Organizações ]"_s}));
+}
+
+void TestTelaPrincipal::modeChosenInParametersTakesEffect()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    m_main->Timer1Timer();
+    QVERIFY(m_main->RelAuto->isVisible());
+    m_main->ExportarDadosdoInventrio1->trigger();
+    QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
+    QVERIFY(sub);
+    QCOMPARE(sub->widget()->windowTitle(), u" TOLVERA - [ TABELAS E PARAMETROS ]"_s);
+    const QList<QRadioButton *> choices = sub->widget()->findChildren<QRadioButton *>();
+    choices.at(1)->click(); // "Autonomo"
+    QCOMPARE(choices.at(1)->text(), u"Autonomo"_s);
+    sub->widget()->findChild<QPushButton *>(u"SpeedButton4"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->RelOrg->isVisible(), 1100);
+    QVERIFY(!m_main->RelAuto->isVisible());
+    QVERIFY(!m_main->RelProj->isVisible());
 }
 
 void TestTelaPrincipal::enterMovesAndFocusColours()

@@ -1,0 +1,25 @@
+-- TOLVERA: the parameters row of a new database, with the tables in force in 2026.
+-- INSS: contribution ceiling R$ 8.475,55; 11 % withheld from the worker, 20 % when
+-- the organization is exempt (Aliq.s/ Desc.).
+-- IRRF: the monthly table in force since May 2025, R$ 189,59 per dependant.
+-- ISS: 5 %. Operating mode "O" (organization), receipt with INSS declaration ("D").
+INSERT INTO parametros
+  (Registro, RPANumero,
+   IR1Valor, IR1Aliquota, IR1Deducao,
+   IR2Valor, IR2Aliquota, IR2Deducao,
+   IR3Valor, IR3Aliquota, IR3Deducao,
+   IR4Valor, IR4Aliquota, IR4Deducao,
+   IR5Valor, IR5Aliquota, IR5Deducao,
+   IRDependente, IRAposentadoria, ISS,
+   INSSMin, INSSMax, INSSAliquota1, INSSAliquota2, INSSTranportador,
+   Configuracao, ImpressaoRPA, LocalidadePadrao)
+VALUES
+  (1, 1,
+   2428.80,  0.0,   0.00,
+   2826.65,  7.5, 182.16,
+   3751.05, 15.0, 394.16,
+   4664.68, 22.5, 675.49,
+   4664.68, 27.5, 908.73,
+   189.59, NULL, 5.0,
+   NULL, 8475.55, 11.0, 20.0, NULL,
+   'O', 'D', NULL);

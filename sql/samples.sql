@@ -1,0 +1,17 @@
+-- TOLVERA: a few sample organizations and self-employed workers (fictional names,
+-- document numbers with valid check digits), so a new database can be tried at once.
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS) VALUES
+  (1, 'ASSOCIACAO CULTURAL VALE VERDE', '15881399000134', 'SÃO PAULO', 'OFICINA DE MÚSICA', 1800.00, 'F'),
+  (2, 'CONSTRUTORA PEDRA FORTE LTDA', '86987973000181', 'CAMPINAS', 'PROJETO ESTRUTURAL', 4500.00, 'F'),
+  (3, 'INSTITUTO SEMEAR', '09114170000171', 'SANTOS', 'CONSULTORIA PEDAGÓGICA', 2500.00, 'S');
+
+INSERT INTO autonomos (Codigo, Nome, CPF, INSS, Identidade, OrgaoEmissor, ISSNumero, DESCINSS, DESCDependentes,
+                       DescPensao, Servico, Valor, Endereco, Localidade, Transportador, Aposentado) VALUES
+  (1, 'ANA BEATRIZ MONTEIRO', '75364556824', '12345678901', '28456789', 'SSP/SP', NULL, 0, 1,
+   NULL, 'AULAS DE VIOLÃO', 1800.00, 'RUA DAS ACÁCIAS, 120 - VILA MARIANA', '04101-000 SÃO PAULO SP (11) 5555-0101', 'F', 'F'),
+  (2, 'CARLOS EDUARDO PRADO', '15188447231', '10987654321', '31789456', 'SSP/SP', '4455667', 0, 2,
+   NULL, 'CÁLCULO ESTRUTURAL', 4500.00, 'AV. BRASIL, 900 AP 52 - CENTRO', '13010-000 CAMPINAS SP (19) 5555-0202', 'F', 'F'),
+  (3, 'JOSEFA DA SILVA NUNES', '94055761600', NULL, '15678234', 'SSP/MG', NULL, 0, 0,
+   NULL, 'REVISÃO DE TEXTOS', 950.00, 'RUA SETE DE SETEMBRO, 45 - PONTA DA PRAIA', '11030-000 SANTOS SP (13) 5555-0303', 'F', 'S'),
+  (4, 'MARCOS VINICIUS TEIXEIRA', '98716897641', NULL, '42123987', 'SSP/RJ', NULL, 0, 0,
+   NULL, 'FRETE', 1200.00, 'ESTRADA DO CAMPO, 3300 - ZONA RURAL', '13300-000 ITU SP (11) 5555-0404', 'S', 'F');

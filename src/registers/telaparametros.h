@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class DBEdit;
+class DBNumericEdit;
+class DBRadioGroup;
+class QGroupBox;
+class QPushButton;
+class QStatusBar;
+class Query;
+
+// The single row of tax tables and settings, edited in place with Confirma and
+// Cancela; an empty table gets its first row here.
+class TTelaParametros : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TTelaParametros(QWidget *parent = nullptr);
+
+    static const QString caption;
+
+    Query *Parametros;
+    DBNumericEdit *EDTINSSMin, *EDTINSSMax, *EDTINSSAliquota1, *EDTINSSAliquota2, *EDTINSSTranportador;
+    DBNumericEdit *EDTISS;
+    DBNumericEdit *EDTIRValor[5], *EDTIRAliquota[5], *EDTIRDeducao[5];
+    DBNumericEdit *EDTIRDependente, *EDTIRAposentadoria;
+    DBRadioGroup *RGConfiguracao, *RGImpressao;
+    DBEdit *EDTRPANumero, *EDTLocalidade;
+    QGroupBox *GBLocalidade;
+    QPushButton *SpeedButton4, *SpeedButton5;
+    QStatusBar *StatusBar1;
+
+public slots:
+    void FormShow();
+    void SpeedButton4Click(); // Confirma
+    void SpeedButton5Click(); // Cancela
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    DBNumericEdit *number(QWidget *parent, const char *name, const QString &field, const QString &caption,
+                          int x, int y, int w, int decimals, bool percent = false);
+    bool m_shown = false;
+};
