@@ -1,0 +1,59 @@
+// Opens the self-employed register over 10,000 workers and prints how long the
+// window takes to show its grid, and how long a filter takes. Needs a server, as
+// the tests do (TOLVERA_TEST_* variables); run it by hand.
+#include "registers/telaautonomos.h"
+#include "data/query.h"
+#include "testdatabase.h"
+#include "ui/datagrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
+
+    TestDatabase db;
+    if (!db.isReady()) {
+        out << "database: " << db.error() << Qt::endl;
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    QString values;
+    for (int i = 1; i <= rows; ++i) {
+        values += QStringLiteral("(%1, 'AUTONOMO %2 DA SILVA', '52998224725', 'RUA %1', 'CIDADE', 'SERVICO', 100.5)")
+                      .arg(i)
+                      .arg(i, 6, 10, QLatin1Char('0'));
+        if (i % 1000 == 0 || i == rows) {
+            db.exec(QStringLiteral("INSERT INTO autonomos (Codigo, Nome, CPF, Endereco, Localidade, Servico, Valor) VALUES ")
+                    + values);
+            values.clear();
+        } else {
+            values += u',';
+        }
+    }
+    out << rows << " workers inserted in " << t.elapsed() << " ms" << Qt::endl;
+
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        auto *w = new TTelaAutonomos;
+        w->show();
+        app.processEvents();
+        const qint64 shown = t.elapsed();
+        out << "open " << run + 1 << ": " << w->Autonomos->recordCount() << " rows, window shown in " << shown
+            << " ms" << Qt::endl;
+        t.restart();
+        w->Autonomos->close();
+        w->Autonomos->setCondition(QStringLiteral("NOME LIKE :x ESCAPE '!'"), {{QStringLiteral("x"), QStringLiteral("%0042%")}});
+        w->Autonomos->open();
+        out << "  filter: " << w->Autonomos->recordCount() << " rows in " << t.elapsed() << " ms" << Qt::endl;
+        delete w;
+    }
+    return 0;
+}
