@@ -268,9 +268,11 @@ void TTelaPrincipal::setStatusLine()
 QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize client = window->size(); // the size the window asked for
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    sub->resize(client + (sub->size() - window->size()));
     // Centred in the frame, as the windows ask for.
     const QRect area = m_mdi->viewport()->rect();
     sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));

@@ -16,7 +16,8 @@
 
 RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
 {
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma;
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     tahoma.setPointSize(8);
     setFont(tahoma);
     resize(683, 469);

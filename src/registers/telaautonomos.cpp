@@ -81,13 +81,13 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     place(PNEdicao, EDTINSS, QStringLiteral("INSS (No. da Inscrição)"), 10, 68, 115);
     EDTRG = named(new DBEdit, "EDTRG");
     EDTRG->setMaxLength(10);
-    place(PNEdicao, EDTRG, QStringLiteral("Identidade (RG)"), 133, 68, 105);
+    place(PNEdicao, EDTRG, QStringLiteral("Identidade (RG)"), 142, 68, 105);
     EDTEmissor = named(new DBEdit, "EDTEmissor");
     EDTEmissor->setMaxLength(10);
-    place(PNEdicao, EDTEmissor, QStringLiteral("Emissor"), 246, 68, 63);
+    place(PNEdicao, EDTEmissor, QStringLiteral("Emissor"), 254, 68, 63);
     EDTISS = named(new DBEdit, "EDTISS");
     EDTISS->setMaxLength(10);
-    place(PNEdicao, EDTISS, QStringLiteral("ISS (CIM)"), 317, 68, 90);
+    place(PNEdicao, EDTISS, QStringLiteral("ISS (CIM)"), 324, 68, 90);
     EDTTransportador = named(new DBCheckBox(QStringLiteral("Transportador"), PNEdicao), "EDTTransportador");
     EDTTransportador->setGeometry(430, 74, 150, 17);
     EDTAPosentado = named(new DBCheckBox(QStringLiteral("Aposentado"), PNEdicao), "EDTAPosentado");

@@ -44,7 +44,8 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TelaParametros"));
     setWindowTitle(caption);
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma;
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     tahoma.setPointSize(8);
     setFont(tahoma);
     setFixedSize(675, 365);

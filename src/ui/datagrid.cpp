@@ -19,7 +19,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     QPalette p = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Highlight, activeRowColor);
         p.setColor(group, QPalette::HighlightedText, Qt::black);
     }

@@ -80,6 +80,8 @@ void DBNumericEdit::showField()
     const bool editing = m_link->isEditing();
     setReadOnly(!editing);
     m_calculator->setEnabled(editing);
+    // Narrow edits need their width for the number; the button shows while typing.
+    m_calculator->setVisible(editing && hasFocus());
     const QVariant v = m_link->value();
     if (hasFocus() && editing) {
         // While typing, the plain number: no thousands separators in the way.
@@ -102,6 +104,7 @@ void DBNumericEdit::typed(const QString &text)
 void DBNumericEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    m_calculator->setVisible(m_link->isEditing());
     if (m_link->isEditing()) {
         setText(text().remove(u'.'));
         selectAll();
@@ -111,6 +114,7 @@ void DBNumericEdit::focusInEvent(QFocusEvent *event)
 void DBNumericEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    m_calculator->setVisible(false);
     setText(display(m_link->value(), m_decimals));
 }
 

@@ -8,8 +8,8 @@ DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent)
     : QGroupBox(title, parent), m_link(new FieldLink(this)), m_group(new QButtonGroup(this))
 {
     new QVBoxLayout(this);
-    layout()->setContentsMargins(8, 4, 8, 4);
-    layout()->setSpacing(2);
+    layout()->setContentsMargins(8, 0, 8, 0);
+    layout()->setSpacing(0);
     connect(m_link, &FieldLink::refresh, this, &DBRadioGroup::showField);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         if (!m_link->write(m_values.value(id)))
