@@ -12,9 +12,10 @@ double roundCents(double value)
     // reliably at money sizes, then round that text's value.
     const double scaled = value * 100.0;
     const double r = std::round(scaled);
-    // A value within a tiny relative distance of a half is taken as the half.
+    // A value within the double's own error of a half is taken as the half. The
+    // error grows with the amount, but stays far below a tenth of a cent's fraction.
     const double frac = std::fabs(scaled - std::trunc(scaled));
-    if (std::fabs(frac - 0.5) < 1e-7 * std::max(1.0, std::fabs(scaled)))
+    if (std::fabs(frac - 0.5) < 1e-9 + 1e-13 * std::fabs(scaled))
         return (scaled < 0 ? std::floor(scaled) : std::ceil(scaled)) / 100.0;
     return r / 100.0;
 }
