@@ -19,3 +19,8 @@ target_sources(core PRIVATE
 target_sources(gui PRIVATE
   ui/dialogmessages.h ui/dialogmessages.cpp
 )
+target_sources(gui PRIVATE
+  ui/reportpageview.h ui/reportpageview.cpp
+  ui/reportpreview.h ui/reportpreview.cpp
+  ui/reportprinter.h ui/reportprinter.cpp
+)
