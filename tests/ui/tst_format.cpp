@@ -74,6 +74,9 @@ void TestFormat::money_data()
     QTest::newRow("rounds into a thousand") << 999.995 << u"1.000,00"_s;
     QTest::newRow("large amount not rounded up") << 123456.781 << u"123.456,78"_s;
     QTest::newRow("negative zero") << -0.004 << u"0,00"_s;
+    QTest::newRow("large, above half") << 1234567.896 << u"1.234.567,90"_s;
+    QTest::newRow("large, half") << 12345.675 << u"12.345,68"_s;
+    QTest::newRow("report grand total") << 100283506.004 << u"100.283.506,00"_s;
 }
 
 void TestFormat::money()

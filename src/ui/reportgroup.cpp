@@ -1,0 +1,10 @@
+#include "ui/reportgroup.h"
+
+#include "ui/reportcontext.h"
+
+QString ReportGroup::outlineText(const ReportContext &context) const
+{
+    if (m_outline)
+        return m_outline(context);
+    return context.value(m_field).toString();
+}

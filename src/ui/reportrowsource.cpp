@@ -1,0 +1,3 @@
+#include "ui/reportrowsource.h"
+
+ReportRowSource::~ReportRowSource() = default;
