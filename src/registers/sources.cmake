@@ -1,5 +1,6 @@
 target_sources(core PRIVATE
   registers/recordcontroller.h registers/recordcontroller.cpp
+  registers/registerlist.h registers/registerlist.cpp
 )
 target_sources(gui PRIVATE
   registers/recordscreen.h registers/recordscreen.cpp

@@ -3,6 +3,7 @@
 #include "data/query.h"
 #include "data/tdm.h"
 #include "registers/documentvalidator.h"
+#include "registers/registerlist.h"
 #include "ui/datagrid.h"
 #include "ui/dbcheckbox.h"
 #include "ui/dbedit.h"
@@ -11,6 +12,8 @@
 #include "ui/documentcheck.h"
 #include "ui/format.h"
 #include "ui/messages.h"
+#include "ui/queryrowsource.h"
+#include "ui/reportpreview.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -177,11 +180,13 @@ void TTelaAutonomos::CheckCPFError()
 
 void TTelaAutonomos::runListReport()
 {
+    // The list reads the stored rows again, all of them, whatever the grid shows.
     RelAuto->close();
     if (!RelAuto->open()) {
         messages().error(RelAuto->lastError());
         return;
     }
+    ReportPreview::run(RegisterList::autonomos().run(QueryRowSource(*RelAuto)), this);
 }
 
 void TTelaAutonomos::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include "data/query.h"
 #include "data/tdm.h"
 #include "registers/documentvalidator.h"
+#include "registers/registerlist.h"
 #include "ui/datagrid.h"
 #include "ui/dbcheckbox.h"
 #include "ui/dbedit.h"
@@ -10,6 +11,8 @@
 #include "ui/dbnumericedit.h"
 #include "ui/format.h"
 #include "ui/messages.h"
+#include "ui/queryrowsource.h"
+#include "ui/reportpreview.h"
 
 #include <QGroupBox>
 #include <QToolButton>
@@ -125,10 +128,12 @@ void TTelaEmpresas::CheckCPFError()
 
 void TTelaEmpresas::runListReport()
 {
+    // Open only while the list is shown: all organizations, whatever the grid shows.
     RelEmp->close();
     if (!RelEmp->open()) {
         messages().error(RelEmp->lastError());
         return;
     }
+    ReportPreview::run(RegisterList::empresas().run(QueryRowSource(*RelEmp)), this);
     RelEmp->close();
 }

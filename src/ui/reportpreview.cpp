@@ -169,8 +169,19 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
 
 ReportPreview::~ReportPreview() = default;
 
+namespace {
+ReportPreview::Runner s_runner;
+}
+
+void ReportPreview::setRunner(Runner runner)
+{
+    s_runner = std::move(runner);
+}
+
 int ReportPreview::run(const ReportDocument &document, QWidget *parent)
 {
+    if (s_runner)
+        return s_runner(document, parent);
     ReportPreview preview(document, parent);
     return preview.exec();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -28,6 +30,9 @@ public:
 
     // Opens the modal preview and returns when it closes.
     static int run(const ReportDocument &document, QWidget *parent = nullptr);
+    // Tests replace the modal preview of run() with their own look at the document.
+    using Runner = std::function<int(const ReportDocument &, QWidget *)>;
+    static void setRunner(Runner runner);
 
     const ReportDocument &document() const { return m_doc; }
     int page() const; // 0-based

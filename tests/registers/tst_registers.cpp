@@ -9,8 +9,10 @@
 #include "ui/dbmaskedit.h"
 #include "ui/dbnumericedit.h"
 #include "ui/keynavigator.h"
+#include "ui/reportpreview.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,8 @@ private slots:
     void deleteRule();
     void filterMatchesTypedTextLiterally();
     void failedInclusionGetsAFreshCode();
+    void listReportHasAllRowsInNameOrder();
+    void organizationListTicksOnlyExempt();
 
 private:
     template <typename W> W *openWindow();
@@ -443,6 +447,86 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
     QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
     QVERIFY(!w->PNEdicao->isVisible());
+}
+
+// The detail lines of a laid-out list, each as its texts joined by "|".
+static QStringList detailLines(const ReportDocument &doc, QList<bool> *ticks = nullptr)
+{
+    QStringList lines;
+    QMap<int, QStringList> byBand;
+    for (const ReportDocument::Page &page : doc.pages) {
+        for (const ReportDocument::Item &item : page.items) {
+            if (doc.bands.at(item.band).kind != ReportDocument::BandKind::Detail)
+                continue;
+            if (item.kind == ReportItem::Kind::CheckBox && ticks)
+                ticks->append(item.checked);
+            else if (item.kind == ReportItem::Kind::Text)
+                byBand[item.band] << item.text;
+        }
+    }
+    for (const QStringList &texts : std::as_const(byBand))
+        lines << texts.join(u'|');
+    return lines;
+}
+
+void TestRegisters::listReportHasAllRowsInNameOrder()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF, INSS, ISSNumero) VALUES "
+                                  "(1, 'ZELIA', '52998224725', '123', NULL), (2, 'ABEL', '11144477735', NULL, '99'),"
+                                  "(3, 'MARIA', NULL, NULL, NULL)"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    // The grid shows one row only.
+    w->BTFiltra->click();
+    QTest::keyClicks(w->EDTFiltro, u"ZE"_s);
+    QTest::keyClick(w->EDTFiltro, Qt::Key_Return);
+    QTRY_COMPARE(w->Autonomos->recordCount(), 1);
+    // A row stored elsewhere after the window opened is listed too.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (4, 'BRUNA')"_s));
+
+    ReportDocument shown;
+    QString during;
+    ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
+        shown = doc;
+        QTest::qWait(120);
+        during = w->state() + u':' + visibleButtons(w);
+        return 0;
+    });
+    w->BTImprime->click();
+    ReportPreview::setRunner({});
+    QCOMPARE(during, u"P:1110010"_s);
+    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(shown.pageCount(), 1);
+    QCOMPARE(shown.orientation, QPageLayout::Portrait);
+    QVERIFY(shown.find(u"Relação de Autonomos"_s).isValid());
+    QVERIFY(shown.find(u"TOLVERA - Sistema de Controle e Emissão de RPAs"_s).isValid());
+    QVERIFY(shown.find(u"Página 1 de 1"_s).isValid());
+    QCOMPARE(detailLines(shown), (QStringList{u"2|ABEL|111.444.777-35||99"_s, u"4|BRUNA|||"_s,
+                                               u"3|MARIA|||"_s, u"1|ZELIA|529.982.247-25|123|"_s}));
+    QCOMPARE(w->Autonomos->recordCount(), 1); // the grid keeps its filter
+}
+
+void TestRegisters::organizationListTicksOnlyExempt()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, IsentaINSS) VALUES "
+                                  "(1, 'DELTA', '11222333000181', 'S'), (2, 'ALFA', NULL, 's'), (3, 'CAPA', NULL, 'F'),"
+                                  "(4, 'BETA', NULL, NULL)"_s));
+    auto *w = openWindow<TTelaEmpresas>();
+    ReportDocument shown;
+    ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
+        shown = doc;
+        return 0;
+    });
+    w->BTImprime->click();
+    ReportPreview::setRunner({});
+    QVERIFY(shown.find(u"Relação de Empresas"_s).isValid());
+    QVERIFY(shown.find(u"Isenta INSS"_s).isValid());
+    QList<bool> ticks;
+    const QStringList lines = detailLines(shown, &ticks);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).startsWith(u"2|ALFA|"_s));
+    QCOMPARE(lines.at(3), u"1|DELTA|11.222.333/0001-81"_s);
+    QCOMPARE(ticks, (QList<bool>{false, false, false, true})); // ALFA "s", BETA null, CAPA "F", DELTA "S"
+    QVERIFY(!w->RelEmp->isOpen());
 }
 
 QTEST_MAIN(TestRegisters)
