@@ -1,5 +1,8 @@
 #include "ui/reportpreview.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "ui/messages.h"
 #include "ui/reportpageview.h"
 #include "ui/reportprinter.h"
@@ -43,6 +46,9 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     setModal(true);
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    // Without a window manager "maximised" means nothing: take the screen anyway.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 
     auto *bar = new QToolBar(this);
