@@ -1,12 +1,12 @@
 #include "app/telaprincipal.h"
 
 #include "app/backgroundmdiarea.h"
-#include "app/pictures.h"
 #include "data/query.h"
 #include "data/tdm.h"
 #include "registers/telaautonomos.h"
 #include "registers/telaempresas.h"
 #include "registers/telaparametros.h"
+#include "ui/artwork.h"
 #include "ui/focuscolor.h"
 #include "ui/keynavigator.h"
 #include "ui/messages.h"
@@ -54,9 +54,9 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     setWindowTitle(caption);
     setMinimumSize(1024, 768);
     setFont(arialPixels(12));
-    setWindowIcon(Pictures::trayIcon());
+    setWindowIcon(Artwork::trayIcon());
 
-    m_mdi = new BackgroundMdiArea(Pictures::background());
+    m_mdi = new BackgroundMdiArea(Artwork::background());
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     buildPanels();
     buildMenus();
@@ -71,7 +71,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     new FocusColor(this);
     new KeyNavigator(this);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(Pictures::trayIcon(), this);
+        m_tray = new QSystemTrayIcon(Artwork::trayIcon(), this);
         m_tray->setToolTip(QStringLiteral("TOLVERA"));
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::DoubleClick)
@@ -132,13 +132,13 @@ void TTelaPrincipal::buildPanels()
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(6, 2, 6, 2);
     auto *logo = new QLabel(bottom);
-    logo->setPixmap(QPixmap::fromImage(Pictures::logo()));
+    logo->setPixmap(QPixmap::fromImage(Artwork::banner()));
     bottomLayout->addWidget(logo);
     bottomLayout->addStretch(1);
     Image6 = new QLabel(bottom);
     Image6->setObjectName(QStringLiteral("Image6"));
     Image6->setFixedSize(52, 48);
-    Image6->setPixmap(QPixmap::fromImage(Pictures::database()));
+    Image6->setPixmap(QPixmap::fromImage(Artwork::database()));
     Image6->setCursor(Qt::PointingHandCursor);
     Image6->setToolTip(QStringLiteral("Conexão com o Banco de Dados"));
     Image6->installEventFilter(this);

@@ -66,6 +66,12 @@ protected:
     // Puts a caption above a control inside a panel or group, at (x, y), width w.
     QWidget *place(QWidget *parent, QWidget *control, const QString &caption, int x, int y, int w, int h = 21);
     QGroupBox *group(QWidget *parent, const QString &title, const QRect &geometry);
+    // Gives a control its component name, which is also how tests find it.
+    template <typename T> static T *named(T *control, const char *name)
+    {
+        control->setObjectName(QString::fromLatin1(name));
+        return control;
+    }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

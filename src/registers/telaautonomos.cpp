@@ -21,17 +21,6 @@
 
 const QString TTelaAutonomos::caption = QStringLiteral(" TOLVERA - [ Cadastro de Autonomos ]");
 
-namespace {
-
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
-
 TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
 {
     setObjectName(QStringLiteral("TelaAutonomos"));

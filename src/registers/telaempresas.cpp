@@ -19,17 +19,6 @@
 
 const QString TTelaEmpresas::caption = QStringLiteral(" TOLVERA - [ Cadastro de Organizações ]");
 
-namespace {
-
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
-
 TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
 {
     setObjectName(QStringLiteral("TelaEmpresas"));
