@@ -2,6 +2,7 @@
 
 #include "app/backgroundmdiarea.h"
 #include "data/query.h"
+#include "data/settingsstore.h"
 #include "data/tdm.h"
 #include "registers/telaautonomos.h"
 #include "registers/telaempresas.h"
@@ -55,6 +56,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     setMinimumSize(1024, 768);
     setFont(arialPixels(12));
     setWindowIcon(Artwork::trayIcon());
+    m_cripto.setKey(SettingsStore::cipherKey());
 
     m_mdi = new BackgroundMdiArea(Artwork::background());
     m_mdi->setObjectName(QStringLiteral("MdiArea"));

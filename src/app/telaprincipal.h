@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/cripto.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -42,6 +44,8 @@ public:
     QLabel *lbBanco; // status line
     QLabel *lbtext;  // progress line of backup and restore
     QLabel *Image6;  // the database picture
+    // The one password cipher of the program, keyed from the settings.
+    Cripto &cripto() { return m_cripto; }
 
 public slots:
     void Timer1Timer();
@@ -80,4 +84,5 @@ private:
     bool m_shown = false;
     bool m_inTick = false;
     QString m_lastTimerError;
+    Cripto m_cripto;
 };

@@ -1,5 +1,7 @@
 #include "data/settingsstore.h"
 
+#include "app/cripto.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +107,12 @@ bool SettingsStore::write(const QString &section, const QString &name, const QSt
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 #endif
     return s.status() == QSettings::NoError;
+}
+
+QString SettingsStore::cipherKey()
+{
+    // Every station sharing a database must use the same key.
+    return read(QStringLiteral("Defaults"), QStringLiteral("CipherKey"), Cripto::defaultKey());
 }
 
 QString SettingsStore::defaultDatabasePassword()

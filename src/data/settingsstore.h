@@ -22,4 +22,5 @@ public:
 
     // Values that stand in for built-in secrets, with their defaults.
     static QString defaultDatabasePassword(); // section Defaults, DatabasePassword
+    static QString cipherKey();               // section Defaults, CipherKey
 };

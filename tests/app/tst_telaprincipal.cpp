@@ -37,6 +37,7 @@ private slots:
     void captionsAndMenus_data();
     void captionsAndMenus();
     void statusLineWithoutDatabase();
+    void cipherKeyComesFromSettings();
     void reportItemsFollowMode_data();
     void reportItemsFollowMode();
     void menusOffWithinASecondOfLosingConnection();
@@ -176,6 +177,13 @@ void TestTelaPrincipal::statusLineWithoutDatabase()
     QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
     QVERIFY(!m_main->Janelas->menuAction()->isEnabled());
     QVERIFY(m_main->Image6->isEnabled());
+}
+
+void TestTelaPrincipal::cipherKeyComesFromSettings()
+{
+    QVERIFY(SettingsStore::write(u"Defaults"_s, u"CipherKey"_s, u"246813"_s));
+    m_main = new TTelaPrincipal(m_dm);
+    QCOMPARE(m_main->cripto().key(), u"246813"_s);
 }
 
 void TestTelaPrincipal::reportItemsFollowMode_data()

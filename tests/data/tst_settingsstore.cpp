@@ -1,3 +1,4 @@
+#include "app/cripto.h"
 #include "data/settingsstore.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ private slots:
     void fileIsPrivate();
     void joinKey_data();
     void joinKey();
-    void defaultPasswordIsASetting();
+    void builtInSecretsAreSettings();
 
 private:
     QTemporaryDir m_dir;
@@ -93,13 +94,17 @@ void TestSettingsStore::joinKey()
     QCOMPARE(SettingsStore::baseKey, u"\\SOFTWARE\\QUINTARO\\TOLVERA"_s);
 }
 
-void TestSettingsStore::defaultPasswordIsASetting()
+void TestSettingsStore::builtInSecretsAreSettings()
 {
     const QString builtIn = SettingsStore::defaultDatabasePassword();
     QCOMPARE(builtIn.size(), 2);
     QVERIFY(builtIn.at(0).isLower() && builtIn.at(1).isLower());
     QVERIFY(SettingsStore::write(u"Defaults"_s, u"DatabasePassword"_s, u"zz"_s));
     QCOMPARE(SettingsStore::defaultDatabasePassword(), u"zz"_s);
+
+    QCOMPARE(SettingsStore::cipherKey(), Cripto::defaultKey());
+    QVERIFY(SettingsStore::write(u"Defaults"_s, u"CipherKey"_s, u"123456"_s));
+    QCOMPARE(SettingsStore::cipherKey(), u"123456"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
