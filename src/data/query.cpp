@@ -221,16 +221,13 @@ bool Query::refresh()
     const int previous = m_current;
     if (const Row *cur = currentData())
         key = *cur;
-    const bool wasOpen = isOpen();
-    m_state = State::Inactive; // reopen without emitting a closed state
+    m_state = State::Inactive; // reopen without passing through a closed state
     if (!open()) {
-        if (wasOpen) {
-            m_rows.clear();
-            m_visible.clear();
-            m_current = -1;
-            emit stateChanged(m_state);
-            emit rowsReset();
-        }
+        m_rows.clear();
+        m_visible.clear();
+        m_current = -1;
+        emit stateChanged(m_state);
+        emit rowsReset();
         return false;
     }
     if (!key.isEmpty() && !m_keyFields.isEmpty()) {
