@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -106,7 +107,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
+    // An optional folder keeps the PDFs, to look at them.
+    QTemporaryDir temporary;
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path());
     const MapRowSource rows(receipts(1000));
     constexpr int runs = 5;
 
@@ -117,7 +120,7 @@ int main(int argc, char **argv)
         ReportDocument doc = report.run(rows);
         const double first = cold.nsecsElapsed() / 1e6;
         const double layout = bestOf(runs, [&] { doc = report.run(rows); });
-        const QString pdf = dir.filePath(u"bench.pdf"_s);
+        const QString pdf = dir.filePath(u"bench-%1.pdf"_s.arg(levels));
         const double writing = bestOf(runs, [&] { ReportRenderer(doc).writePdf(pdf); });
         const double text = bestOf(runs, [&] { (void)ReportTextWriter::text(doc); });
         const double image = bestOf(runs, [&] { (void)ReportRenderer(doc).pageImage(0, 96); });
