@@ -9,41 +9,53 @@
 
 using namespace Qt::StringLiterals;
 
-QImage Artwork::logo()
+namespace {
+
+// The product mark: "TOLVERA" in white on a green box, a yellow rule under it.
+// Report headers and the main window draw the same one at their own sizes.
+void drawMark(QPainter &p, const QRectF &box, double radius, double pen)
 {
-    static const QImage image = [] {
-        constexpr int w = 400, h = 320;
-        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    fill.setColorAt(0, QColor(0x2e, 0x8b, 0x57));
+    fill.setColorAt(1, QColor(0x14, 0x52, 0x30));
+    p.setPen(QPen(QColor(0x0b, 0x33, 0x1d), pen));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, radius, radius);
 
-        const QRectF box(10, 10, w - 20, h - 20);
-        QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, QColor(0x2e, 0x8b, 0x57));
-        fill.setColorAt(1, QColor(0x14, 0x52, 0x30));
-        p.setPen(QPen(QColor(0x0b, 0x33, 0x1d), 8));
-        p.setBrush(fill);
-        p.drawRoundedRect(box, 48, 48);
-
-        // The word across the box, with a thin bar under it like a receipt's rule.
-        QFont font(u"Arial"_s);
-        font.setBold(true);
-        font.setPixelSize(100);
-        const double fits = (box.width() - 50) / QFontMetricsF(font).horizontalAdvance(u"TOLVERA"_s);
-        font.setPixelSize(int(100 * fits));
-        p.setFont(font);
-        p.setPen(Qt::white);
-        const QRectF text(box.left(), box.top() + 40, box.width(), box.height() * 0.55);
-        p.drawText(text, Qt::AlignCenter, u"TOLVERA"_s);
-        p.fillRect(QRectF(box.left() + 60, text.bottom() + 12, box.width() - 120, 14), QColor(0xf5, 0xd0, 0x4c));
-        p.end();
-        return img;
-    }();
-    return image;
+    const double margin = box.height() * 0.125;
+    QFont font(u"Arial"_s);
+    font.setBold(true);
+    font.setPixelSize(100);
+    const double byWidth = (box.width() - 2 * margin) / QFontMetricsF(font).horizontalAdvance(u"TOLVERA"_s);
+    const double byHeight = box.height() * 0.5 / QFontMetricsF(font).height();
+    font.setPixelSize(qMax(1, int(100 * qMin(byWidth, byHeight))));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    const QRectF text(box.left(), box.top() + margin, box.width(), box.height() * 0.55);
+    p.drawText(text, Qt::AlignCenter, u"TOLVERA"_s);
+    const double bar = qMax(1.0, box.height() * 0.045);
+    p.fillRect(QRectF(box.left() + box.width() * 0.16, text.bottom() + bar, box.width() * 0.68, bar),
+               QColor(0xf5, 0xd0, 0x4c));
 }
 
+QImage markImage(int w, int h, double inset, double radius, double pen)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    drawMark(p, QRectF(inset, inset, w - 2 * inset, h - 2 * inset), radius, pen);
+    return img;
+}
+
+} // namespace
+
+QImage Artwork::logo()
+{
+    static const QImage image = markImage(400, 320, 10, 48, 8);
+    return image;
+}
 
 QImage Artwork::background()
 {
@@ -103,20 +115,7 @@ QImage Artwork::database()
 
 QImage Artwork::banner()
 {
-    QImage img(180, 44, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 100, 60), 2));
-    p.setBrush(QColor(230, 245, 232));
-    p.drawRoundedRect(QRectF(2, 4, 176, 36), 8, 8);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(40, 100, 60));
-    p.drawText(QRectF(2, 4, 176, 36), Qt::AlignCenter, QStringLiteral("TOLVERA"));
-    return img;
+    return markImage(180, 44, 2, 8, 2);
 }
 
 QIcon Artwork::trayIcon()

@@ -382,13 +382,20 @@ void ReportPreview::print()
     ReportPrinter::print(m_doc, this);
 }
 
+QString ReportPreview::askPath(const QString &caption, const QString &filter, const QString &suffix) const
+{
+    QString path = messages().saveFile(caption, filter, suggestedName(suffix));
+    // A name typed without an extension gets the format's own.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += suffix;
+    return path;
+}
+
 void ReportPreview::savePdf()
 {
-    QString path = messages().saveFile(u"Salvar PDF"_s, u"Arquivos PDF (*.pdf)"_s, suggestedName(u".pdf"_s));
+    const QString path = askPath(u"Salvar PDF"_s, u"Arquivos PDF (*.pdf)"_s, u".pdf"_s);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u".pdf"_s;
     QString error;
     if (!ReportRenderer(m_doc).writePdf(path, &error)) {
         messages().error(error);
@@ -399,11 +406,9 @@ void ReportPreview::savePdf()
 
 void ReportPreview::saveText()
 {
-    QString path = messages().saveFile(u"Salvar Texto"_s, u"Arquivos de texto (*.txt)"_s, suggestedName(u".txt"_s));
+    const QString path = askPath(u"Salvar Texto"_s, u"Arquivos de texto (*.txt)"_s, u".txt"_s);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u".txt"_s;
     QString error;
     if (!ReportTextWriter::write(m_doc, path, &error)) {
         messages().error(error);

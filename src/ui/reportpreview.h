@@ -63,6 +63,7 @@ private:
     void scrollTo(const QRectF &mm);
     void updateState();
     QString suggestedName(const QString &suffix) const;
+    QString askPath(const QString &caption, const QString &filter, const QString &suffix) const;
 
     ReportDocument m_doc;
     ReportDocument::Match m_match;
