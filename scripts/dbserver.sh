@@ -18,7 +18,12 @@ running() {
 case "$cmd" in
   start)
     port=${3:?port}; shift 3
-    if running; then exit 0; fi
+    if running; then
+      # Up and answering: nothing to do. Still there but silent: it is shutting
+      # down (a program that just closed stopped it); let it finish, then start.
+      if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then exit 0; fi
+      for _ in $(seq 1 300); do running || break; sleep 0.1; done
+    fi
     if [[ ! -d "$datadir/mysql" ]]; then
       mkdir -p "$datadir"
       mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" \
