@@ -1,10 +1,11 @@
 // Opens the self-employed register over 10,000 workers and prints how long the
 // window takes to show its grid, and how long a filter takes. Needs a server, as
 // the tests do (TOLVERA_TEST_* variables); run it by hand.
-#include "registers/telaautonomos.h"
-#include "data/query.h"
+#include "gui/registers/telaautonomos.h"
+#include "core/db/query.h"
+#include "core/db/tdm.h"
 #include "testdatabase.h"
-#include "ui/datagrid.h"
+#include "gui/controls/datagrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
 
-    TestDatabase db;
+    TestDatabase db(TDM::myDbName);
     if (!db.isReady()) {
         out << "database: " << db.error() << Qt::endl;
         return 1;

@@ -1,7 +1,7 @@
-#include "app/telaprincipal.h"
-#include "data/tdm.h"
-#include "ui/dialogmessages.h"
-#include "ui/messages.h"
+#include "gui/shell/telaprincipal.h"
+#include "core/db/tdm.h"
+#include "gui/shell/dialogmessages.h"
+#include "core/messages.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,0 +1,202 @@
+#include "core/db/sqltext.h"
+
+#include <QRegularExpression>
+
+namespace SqlText {
+namespace {
+
+bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Length of the quoted text or comment that starts at i, or 0 when none starts there.
+qsizetype skippable(const QString &s, qsizetype i)
+{
+    const QChar c = s.at(i);
+    const qsizetype n = s.size();
+    if (c == u'\'' || c == u'"' || c == u'`') {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (s.at(j) == u'\\' && c != u'`') {
+                j += 2;
+                continue;
+            }
+            if (s.at(j) == c) {
+                if (j + 1 < n && s.at(j + 1) == c) { // doubled quote
+                    j += 2;
+                    continue;
+                }
+                return j + 1 - i;
+            }
+            ++j;
+        }
+        return n - i;
+    }
+    if (c == u'#' || (c == u'-' && i + 2 < n && s.at(i + 1) == u'-' && s.at(i + 2).isSpace())
+        || (c == u'-' && i + 2 == n && s.at(i + 1) == u'-')) {
+        qsizetype j = s.indexOf(u'\n', i);
+        return (j < 0 ? n : j) - i;
+    }
+    if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
+        qsizetype j = s.indexOf(QStringLiteral("*/"), i + 2);
+        return (j < 0 ? n : j + 2) - i;
+    }
+    return 0;
+}
+
+// Only meaningful where skippable() found something.
+bool isComment(const QString &s, qsizetype i)
+{
+    const QChar c = s.at(i);
+    return c == u'#' || c == u'-' || c == u'/';
+}
+
+} // namespace
+
+Prepared prepare(const QString &sql)
+{
+    Prepared out;
+    const qsizetype n = sql.size();
+    out.sql.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (qsizetype len = skippable(sql, i)) {
+            // Comments go: the driver would take a :word in them for a placeholder.
+            if (isComment(sql, i) && !QStringView(sql).mid(i).startsWith(u"/*!"))
+                out.sql += u' ';
+            else
+                out.sql += QStringView(sql).mid(i, len);
+            i += len;
+            continue;
+        }
+        const QChar c = sql.at(i);
+        if (c == u':' && i + 1 < n && isNameStart(sql.at(i + 1))
+            && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            out.parameters << sql.mid(i + 1, j - i - 1);
+            out.sql += u'?';
+            i = j;
+            continue;
+        }
+        out.sql += c;
+        ++i;
+    }
+    return out;
+}
+
+QString withCondition(const QString &select, const QString &condition)
+{
+    if (condition.trimmed().isEmpty())
+        return select;
+    // Find top-level keywords outside quotes, comments and parentheses.
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_]+"));
+    qsizetype wherePos = -1;
+    qsizetype tailPos = -1;
+    int depth = 0;
+    const qsizetype n = select.size();
+    for (qsizetype i = 0; i < n;) {
+        if (qsizetype len = skippable(select, i)) {
+            i += len;
+            continue;
+        }
+        const QChar c = select.at(i);
+        if (c == u'(') { ++depth; ++i; continue; }
+        if (c == u')') { --depth; ++i; continue; }
+        if (isNameStart(c) && (i == 0 || !isNameChar(select.at(i - 1)))) {
+            qsizetype j = i;
+            while (j < n && isNameChar(select.at(j)))
+                ++j;
+            if (depth == 0) {
+                const QString w = select.mid(i, j - i).toUpper();
+                auto followedBy = [&](const QString &next) {
+                    qsizetype k = j;
+                    while (k < n && select.at(k).isSpace())
+                        ++k;
+                    return select.mid(k, next.size()).toUpper() == next;
+                };
+                if (w == u"WHERE" && wherePos < 0 && tailPos < 0)
+                    wherePos = i;
+                else if (tailPos < 0
+                         && (((w == u"ORDER" || w == u"GROUP") && followedBy(QStringLiteral("BY")))
+                             || w == u"HAVING" || w == u"LIMIT"))
+                    tailPos = i;
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    QString head = tailPos < 0 ? select : select.left(tailPos);
+    const QString tail = tailPos < 0 ? QString() : select.mid(tailPos);
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    if (wherePos >= 0) {
+        // Keep the existing condition whole: "WHERE a OR b" must not become "a OR b AND c".
+        const qsizetype condStart = wherePos + 5;
+        head = head.left(condStart) + QStringLiteral(" (") + head.mid(condStart).trimmed()
+               + QStringLiteral(") AND (") + condition + u')';
+    } else {
+        head += QStringLiteral(" WHERE ") + condition;
+    }
+    return tail.isEmpty() ? head : head + u'\n' + tail;
+}
+
+QStringList splitScript(const QString &script)
+{
+    QStringList out;
+    QString delimiter = QStringLiteral(";");
+    QString current;
+    const qsizetype n = script.size();
+    auto flush = [&] {
+        const QString s = current.trimmed();
+        if (!s.isEmpty())
+            out << s;
+        current.clear();
+    };
+    static const QRegularExpression delimiterLine(
+        QStringLiteral("^\\s*DELIMITER\\s+(\\S+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype i = 0; i < n;) {
+        // A DELIMITER command stands on a line of its own.
+        if ((i == 0 || script.at(i - 1) == u'\n') && current.trimmed().isEmpty()) {
+            qsizetype eol = script.indexOf(u'\n', i);
+            if (eol < 0)
+                eol = n;
+            const auto m = delimiterLine.match(script.mid(i, eol - i));
+            if (m.hasMatch()) {
+                flush();
+                delimiter = m.captured(1);
+                i = eol + 1;
+                continue;
+            }
+        }
+        if (qsizetype len = skippable(script, i)) {
+            if (isComment(script, i) && !QStringView(script).mid(i).startsWith(u"/*!"))
+                current += u' ';
+            else
+                current += QStringView(script).mid(i, len);
+            i += len;
+            continue;
+        }
+        if (QStringView(script).mid(i).startsWith(delimiter)) {
+            flush();
+            i += delimiter.size();
+            continue;
+        }
+        current += script.at(i);
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+QString targetTable(const QString &statement)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:IGNORE\\s+)?INTO|UPDATE|DELETE\\s+FROM|REPLACE\\s+INTO)\\s+`?([A-Za-z0-9_$]+)`?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(statement);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace SqlText

@@ -1,0 +1,233 @@
+#include "core/registers/recordcontroller.h"
+
+#include "core/db/query.h"
+#include "core/messages.h"
+
+RecordController::RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent)
+    : QObject(parent), m_query(query), m_rules(std::move(rules)), m_view(view)
+{
+}
+
+std::optional<RecordController::Buttons> RecordController::buttonsFor(const QString &state)
+{
+    if (state == u"B" || state == u"A" || state == u"S")
+        return Buttons{true, true, true, false, false, true, true};
+    if (state == u"I")
+        return Buttons{true, false, false, true, true, false, false};
+    if (state == u"E")
+        return Buttons{false, true, false, true, true, false, false};
+    if (state == u"D")
+        return Buttons{false, false, true, false, false, false, false};
+    if (state == u"F" || state == u"P")
+        return Buttons{true, true, true, false, false, true, false};
+    return std::nullopt;
+}
+
+QString RecordController::containsPattern(const QString &typed)
+{
+    QString escaped;
+    escaped.reserve(typed.size() + 2);
+    for (QChar c : typed) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            escaped += u'!';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+bool RecordController::FormShow()
+{
+    if (!m_query->open()) {
+        messages().error(m_query->lastError());
+        return false;
+    }
+    m_state = QStringLiteral("B");
+    m_view->focusGrid();
+    return true;
+}
+
+void RecordController::FormClose()
+{
+    m_query->close();
+}
+
+void RecordController::BTIncluiClick()
+{
+    if (m_state == u"I") {
+        messages().error(QStringLiteral("Inclusão de Registro em Curso"));
+        return;
+    }
+    // A row still pending after a declined or failed save is neither stored nor
+    // thrown away by a new inclusion: alter goes on with it, abandon discards it.
+    if (m_state != u"B" || m_query->isEditing()) {
+        messages().error(QStringLiteral("Inclusão Não é Possível no Momento"));
+        return;
+    }
+    if (!m_query->append()) {
+        messages().error(m_query->lastError());
+        return;
+    }
+    m_state = QStringLiteral("I");
+    m_view->showPanel(true);
+    m_view->focusControl(m_rules.firstControl);
+}
+
+void RecordController::BTAlteraClick()
+{
+    if (m_state == u"E") {
+        messages().error(QStringLiteral("Alteração de Registro em Curso"));
+        return;
+    }
+    if (m_state != u"B") {
+        messages().error(QStringLiteral("Alteração Não é Possível no Momento"));
+        return;
+    }
+    if (!m_query->edit()) {
+        messages().error(m_query->lastError());
+        return;
+    }
+    m_state = QStringLiteral("E");
+    m_view->showPanel(true);
+    m_view->focusControl(m_rules.firstControl);
+}
+
+void RecordController::BTDesisteClick()
+{
+    m_state = QStringLiteral("A");
+    m_query->cancel();
+    m_view->showPanel(false);
+    m_state = QStringLiteral("B");
+}
+
+bool RecordController::isEmptyValue(const QString &field) const
+{
+    const QVariant v = m_query->value(field);
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+void RecordController::BTGravaClick()
+{
+    // Leaving the last field and the button can both ask while a save is running.
+    if (m_saving)
+        return;
+    m_view->setStatus(QStringLiteral("Gravando Dados..."));
+    if (!m_query->isEditing()) {
+        messages().error(QStringLiteral("Erro ao Tentar Gravar Dados"));
+        m_state = QStringLiteral("B");
+        return;
+    }
+    for (const RequiredField &r : std::as_const(m_rules.required)) {
+        if (isEmptyValue(r.field)) {
+            messages().error(r.message);
+            m_view->focusControl(r.control);
+            return;
+        }
+    }
+    m_saving = true;
+    m_savedState = m_state;
+    m_state = QStringLiteral("S");
+    const bool yes = messages().confirm(m_rules.confirmSave);
+    if (!yes) {
+        m_state = QStringLiteral("B");
+        m_saving = false;
+        return;
+    }
+    m_state = m_savedState;
+
+    bool gaveCode = false;
+    bool ok = true;
+    if (m_query->asInt(m_rules.keyField) == 0) {
+        Query max(m_query->database().connectionName());
+        max.setSql(m_rules.maxCodeSql);
+        ok = max.open();
+        if (ok) {
+            ok = m_query->setValue(m_rules.keyField, max.asInt(QStringLiteral("Ultimo")) + 1);
+            gaveCode = ok;
+        }
+    }
+    if (ok)
+        ok = m_query->post();
+    if (!ok) {
+        // The code read for this attempt is not kept: the next save reads a fresh one.
+        if (gaveCode)
+            m_query->setValue(m_rules.keyField, QVariant());
+        messages().error(m_state == u"I" ? m_rules.insertFailed : m_rules.updateFailed);
+        m_state = QStringLiteral("B");
+        m_saving = false;
+        return;
+    }
+    m_state = QStringLiteral("B");
+    m_view->showPanel(false);
+    if (!m_query->refresh())
+        messages().error(m_query->lastError());
+    m_saving = false;
+}
+
+void RecordController::BTExcluiClick()
+{
+    if (m_query->currentRow() < 0 && !m_query->isEditing())
+        return; // an empty list has nobody to delete
+    const QVariant code = m_query->isEditing() ? m_query->oldValue(m_rules.keyField)
+                                               : m_query->value(m_rules.keyField);
+    const QString name = m_query->isEditing() ? m_query->oldValue(m_rules.nameField).toString()
+                                              : m_query->asString(m_rules.nameField);
+    if (!m_rules.usageSql.isEmpty()) {
+        Query usage(m_query->database().connectionName());
+        usage.setSql(m_rules.usageSql);
+        usage.setParam(m_rules.usageParam, code);
+        if (!usage.open()) {
+            messages().error(usage.lastError());
+            return;
+        }
+        const bool used = !usage.isEmpty();
+        usage.close();
+        if (used) {
+            messages().error(name + QStringLiteral("\r\r") + m_rules.inUse);
+            return;
+        }
+    }
+    const bool yes = messages().confirm(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
+    m_state = QStringLiteral("B");
+    if (!yes)
+        return;
+    const bool pending = m_query->isEditing();
+    if (!m_query->remove())
+        messages().error(m_query->lastError());
+    if (pending)
+        m_view->showPanel(false);
+}
+
+void RecordController::BTFiltraClick()
+{
+    m_view->showFilterBox(true);
+    m_view->focusFilterBox();
+}
+
+void RecordController::EDTFiltroEnter()
+{
+    m_view->clearFilterBox();
+}
+
+void RecordController::EDTFiltroExit(const QString &text)
+{
+    // Closing the list discards a row left pending by a declined save.
+    if (m_query->isEditing())
+        m_view->showPanel(false);
+    m_query->close();
+    if (text.isEmpty()) {
+        m_view->showFilterBox(false);
+        m_query->setCondition(QString());
+    } else {
+        m_query->setCondition(m_rules.filterColumn + QStringLiteral(" LIKE :xfiltro ESCAPE '!'"),
+                              {{QStringLiteral("xfiltro"), containsPattern(text)}});
+    }
+    if (!m_query->open())
+        messages().error(m_query->lastError());
+}
+
+void RecordController::BTImprimeClick()
+{
+    m_state = QStringLiteral("P");
+    m_view->runListReport();
+    m_state = QStringLiteral("B");
+}

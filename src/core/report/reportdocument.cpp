@@ -1,0 +1,50 @@
+#include "core/report/reportdocument.h"
+
+#include "core/report/reportmetrics.h"
+
+QPageLayout ReportDocument::pageLayout() const
+{
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+ReportDocument::Match ReportDocument::find(const QString &text, const Match &after) const
+{
+    if (text.isEmpty())
+        return {};
+    int page = after.isValid() ? after.page : 0;
+    int item = after.isValid() ? after.item : 0;
+    qsizetype from = after.isValid() ? after.start + 1 : 0;
+    for (; page < pages.size(); ++page, item = 0, from = 0) {
+        const QList<Item> &items = pages.at(page).items;
+        for (; item < items.size(); ++item, from = 0) {
+            const Item &it = items.at(item);
+            if (it.kind != ReportItem::Kind::Text)
+                continue;
+            const qsizetype at = it.text.indexOf(text, from, Qt::CaseInsensitive);
+            if (at >= 0)
+                return {page, item, int(at), int(text.size())};
+        }
+    }
+    return {};
+}
+
+double ReportDocument::textLeft(const Item &item)
+{
+    if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const double w = ReportMetrics::width(item.font, item.text);
+        return item.alignment & Qt::AlignRight ? item.rect.right() - w
+                                               : item.rect.left() + (item.rect.width() - w) / 2;
+    }
+    return item.rect.left();
+}
+
+QRectF ReportDocument::matchRect(const Match &match) const
+{
+    if (!match.isValid() || match.page >= pages.size() || match.item >= pages.at(match.page).items.size())
+        return {};
+    const Item &it = pages.at(match.page).items.at(match.item);
+    const double x = textLeft(it) + ReportMetrics::width(it.font, it.text.left(match.start));
+    const double w = ReportMetrics::width(it.font, it.text.mid(match.start, match.length));
+    return QRectF(x, it.rect.top(), w, ReportMetrics::lineHeight(it.font));
+}

@@ -1,0 +1,156 @@
+#include "core/report/reportrenderer.h"
+
+#include "core/report/reportmetrics.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+
+using namespace Qt::StringLiterals;
+using Kind = ReportItem::Kind;
+
+namespace {
+
+constexpr double pdfDpi = 1200;
+
+QRectF toDevice(const QRectF &mm, double scale)
+{
+    return {mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale};
+}
+
+// Hairlines would vanish on a screen page; on paper the widths are far above a pixel.
+QPen pen(double points, double dpi)
+{
+    QPen p(Qt::black, std::max(points * dpi / 72.0, 1.0));
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale)
+{
+    if (item.text.isEmpty())
+        return;
+    const QFont font = ReportMetrics::forDevice(item.font, painter.device(), dpi);
+    const QFontMetricsF fm(font, painter.device());
+    const QRectF box = toDevice(item.rect, scale);
+    const double width = fm.horizontalAdvance(item.text);
+    double x = box.left();
+    if (item.alignment & Qt::AlignRight)
+        x = box.right() - width;
+    else if (item.alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    painter.setFont(font);
+    painter.setPen(item.color);
+    painter.drawText(QPointF(x, box.top() + fm.ascent()), item.text);
+}
+
+void drawCheckBox(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale)
+{
+    const QRectF box = toDevice(item.rect, scale);
+    painter.setPen(pen(ReportItem::outlinePoints, dpi));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    if (!item.checked)
+        return;
+    QPen tick = pen(ReportItem::linePoints * 2, dpi);
+    tick.setCapStyle(Qt::RoundCap);
+    tick.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(box.left() + box.width() * 0.2, box.top() + box.height() * 0.55);
+    path.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.78);
+    path.lineTo(box.left() + box.width() * 0.82, box.top() + box.height() * 0.22);
+    painter.drawPath(path);
+}
+
+} // namespace
+
+ReportRenderer::ReportRenderer(const ReportDocument &document)
+    : m_doc(document)
+{
+}
+
+void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
+{
+    if (page < 0 || page >= m_doc.pageCount())
+        return;
+    const double scale = dpi / 25.4;
+    const QList<ReportDocument::Item> &items = m_doc.pages.at(page).items;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Boxes first so that their white fill never hides what stands in them.
+    for (const Kind layer : {Kind::Rectangle, Kind::Picture, Kind::Line, Kind::CheckBox, Kind::Text}) {
+        for (const ReportDocument::Item &item : items) {
+            if (item.kind != layer)
+                continue;
+            switch (item.kind) {
+            case Kind::Rectangle:
+                painter.setPen(pen(ReportItem::outlinePoints, dpi));
+                painter.setBrush(Qt::white);
+                painter.drawRect(toDevice(item.rect, scale));
+                break;
+            case Kind::Picture:
+                painter.drawImage(toDevice(item.rect, scale), item.image);
+                break;
+            case Kind::Line:
+                painter.setPen(pen(ReportItem::linePoints, dpi));
+                painter.drawLine(QLineF(item.line.p1() * scale, item.line.p2() * scale));
+                break;
+            case Kind::CheckBox:
+                drawCheckBox(painter, item, dpi, scale);
+                break;
+            case Kind::Text:
+                drawText(painter, item, dpi, scale);
+                break;
+            }
+        }
+    }
+    painter.restore();
+}
+
+QImage ReportRenderer::pageImage(int page, double dpi) const
+{
+    const double scale = dpi / 25.4;
+    QImage image(qRound(m_doc.paperSize.width() * scale), qRound(m_doc.paperSize.height() * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    const int dpm = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintPage(painter, page, dpi);
+    return image;
+}
+
+bool ReportRenderer::writePdf(const QString &path, QString *error) const
+{
+    QPdfWriter writer(path);
+    writer.setResolution(int(pdfDpi));
+    writer.setPageLayout(m_doc.pageLayout());
+    writer.setTitle(m_doc.docName);
+    writer.setCreator(u"TOLVERA"_s);
+    if (!paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1)) {
+        if (error)
+            *error = u"Não foi possível gravar o arquivo %1"_s.arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool ReportRenderer::paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !device.newPage())
+            return false;
+        paintPage(painter, page, dpi);
+    }
+    return painter.end();
+}

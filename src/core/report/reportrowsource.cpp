@@ -1,0 +1,3 @@
+#include "core/report/reportrowsource.h"
+
+ReportRowSource::~ReportRowSource() = default;

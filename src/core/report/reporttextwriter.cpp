@@ -1,0 +1,104 @@
+#include "core/report/reporttextwriter.h"
+
+#include "core/report/reportdocument.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Piece
+{
+    double top;
+    int column;
+    QString text;
+};
+
+int columnOf(const ReportDocument::Item &item, double left, const QString &text)
+{
+    const auto col = [](double mm) { return int(std::lround(mm / ReportTextWriter::mmPerColumn)); };
+    const double x = item.rect.left() - left;
+    const int length = int(text.size());
+    if (item.alignment & Qt::AlignRight)
+        return std::max(0, col(x + item.rect.width()) - length);
+    if (item.alignment & Qt::AlignHCenter)
+        return std::max(0, col(x + item.rect.width() / 2) - length / 2);
+    return std::max(0, col(x));
+}
+
+// The pieces of one band, as lines of text.
+void writeBand(QList<Piece> pieces, QStringList &lines)
+{
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece &a, const Piece &b) { return a.top < b.top; });
+    qsizetype i = 0;
+    while (i < pieces.size()) {
+        const double top = pieces.at(i).top;
+        qsizetype end = i;
+        while (end < pieces.size() && pieces.at(end).top - top < ReportTextWriter::lineTolerance)
+            ++end;
+        QList<Piece> row(pieces.begin() + i, pieces.begin() + end);
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Piece &a, const Piece &b) { return a.column < b.column; });
+        QString line;
+        for (const Piece &p : row) {
+            int at = p.column;
+            if (!line.isEmpty() && at <= line.size())
+                at = int(line.size()) + 1;
+            line += QString(at - line.size(), u' ') + p.text;
+        }
+        lines.append(line);
+        i = end;
+    }
+}
+
+} // namespace
+
+QString ReportTextWriter::text(const ReportDocument &document)
+{
+    const double left = document.margins.left();
+    QStringList pages;
+    for (const ReportDocument::Page &page : document.pages) {
+        QStringList lines;
+        QList<Piece> band;
+        int bandIndex = -1;
+        for (const ReportDocument::Item &item : page.items) {
+            QString t;
+            if (item.kind == ReportItem::Kind::Text)
+                t = item.text.trimmed().isEmpty() ? QString() : item.text;
+            else if (item.kind == ReportItem::Kind::CheckBox)
+                t = item.checked ? u"[X]"_s : u"[ ]"_s;
+            if (t.isEmpty())
+                continue;
+            if (item.band != bandIndex) {
+                writeBand(band, lines);
+                band.clear();
+                bandIndex = item.band;
+            }
+            band.append({item.rect.top(), columnOf(item, left, t), t});
+        }
+        writeBand(band, lines);
+        for (QString &l : lines) {
+            while (l.endsWith(u' '))
+                l.chop(1);
+        }
+        pages.append(lines.join(u'\n') + u'\n');
+    }
+    return pages.join(u'\f');
+}
+
+bool ReportTextWriter::write(const ReportDocument &document, const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text(document).toUtf8()) < 0 || !file.flush()) {
+        if (error)
+            *error = u"Não foi possível gravar o arquivo %1"_s.arg(path);
+        return false;
+    }
+    return true;
+}

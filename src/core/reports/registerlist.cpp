@@ -1,0 +1,54 @@
+#include "core/reports/registerlist.h"
+
+#include "core/reports/pageheader.h"
+#include "core/text/format.h"
+
+namespace RegisterList {
+
+namespace {
+
+Report portraitList(const QString &title)
+{
+    Report r;
+    r.setDocName(title);
+    r.setOrientation(QPageLayout::Portrait);
+    r.setMargins(QMarginsF(6.35, 6.35, 6.35, 6.35));
+    r.setTextSearch(true);
+    return r;
+}
+
+} // namespace
+
+Report autonomos()
+{
+    Report r = portraitList(QStringLiteral("Relação de Autonomos"));
+    PageHeader::portrait(r, QStringLiteral("Relação de Autonomos"),
+           {{QStringLiteral("Código"), 2.6}, {QStringLiteral("Nome"), 16.1}, {QStringLiteral("CPF"), 107.7},
+            {QStringLiteral("INSS"), 136.3}, {QStringLiteral("ISS"), 164.6}});
+    ReportBand &d = r.detail();
+    d.setHeight(5);
+    d.add(ReportItem::field({2.6, 0.5, 12.5, 4}, QStringLiteral("Codigo")).size(9));
+    d.add(ReportItem::field({15.6, 0.5, 89.4, 4}, QStringLiteral("Nome")).size(9));
+    d.add(ReportItem::masked({107.7, 0.5, 27.5, 4}, QStringLiteral("CPF"), Format::cpfMask).size(9));
+    d.add(ReportItem::field({136.3, 0.5, 27.5, 4}, QStringLiteral("INSS")).size(9));
+    d.add(ReportItem::field({164.8, 0.5, 20.2, 4}, QStringLiteral("ISSNumero")).size(9));
+    return r;
+}
+
+Report empresas()
+{
+    Report r = portraitList(QStringLiteral("Relação de Empresas"));
+    PageHeader::portrait(r, QStringLiteral("Relação de Empresas"),
+           {{QStringLiteral("Código"), 2.6}, {QStringLiteral("Nome"), 16.1}, {QStringLiteral("CNPJ"), 131.2},
+            {QStringLiteral("Isenta INSS"), 168.8}});
+    ReportBand &d = r.detail();
+    d.setHeight(5);
+    d.add(ReportItem::field({2.6, 0.5, 12.5, 4}, QStringLiteral("Codigo")).size(9));
+    d.add(ReportItem::field({15.6, 0.5, 111.1, 4}, QStringLiteral("Empresa")).size(9));
+    d.add(ReportItem::masked({131.2, 0.5, 33.6, 4}, QStringLiteral("CNPJ"), Format::cnpjMask).size(9));
+    // Ticked only for "S": every other value, "s" included, means not exempt.
+    d.add(ReportItem::checkBox({175.7, 0.4, 4.2, 4.2}, QStringLiteral("IsentaINSS"), QStringLiteral("S")));
+    return r;
+}
+
+} // namespace RegisterList

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/report/report.h"
+
+// The printed lists of the registers: A4 portrait, the shared page header, a line per row.
+namespace RegisterList {
+
+Report autonomos(); // "Relação de Autonomos" over Codigo, Nome, CPF, INSS, ISSNumero
+Report empresas();  // "Relação de Empresas" over Codigo, Empresa, CNPJ, IsentaINSS
+
+} // namespace RegisterList

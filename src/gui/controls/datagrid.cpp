@@ -1,0 +1,66 @@
+#include "gui/controls/datagrid.h"
+
+#include "core/db/query.h"
+
+#include <QHeaderView>
+
+const QColor DataGrid::activeRowColor(192, 220, 192);
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(12); // the row indicator
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Highlight, activeRowColor);
+        p.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    p.setColor(QPalette::AlternateBase, QColor(240, 246, 240));
+    setPalette(p);
+}
+
+void DataGrid::setQuery(Query *query)
+{
+    m_query = query;
+    m_model = new QueryModel(query, this);
+    setModel(m_model);
+    connect(query, &Query::currentChanged, this, &DataGrid::followQuery);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followQuery);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_syncing && current.isValid() && m_query && !m_query->isEditing())
+                    m_query->seek(current.row());
+            });
+}
+
+void DataGrid::setColumns(const QList<QueryModel::Column> &columns)
+{
+    m_model->setColumns(columns);
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(i, columns.at(i).width);
+    followQuery();
+}
+
+void DataGrid::followQuery()
+{
+    if (!m_query || !selectionModel())
+        return;
+    m_syncing = true;
+    const int row = m_query->currentRow();
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}

@@ -1,0 +1,251 @@
+#include "gui/registers/recordscreen.h"
+
+#include "core/db/query.h"
+#include "gui/controls/datagrid.h"
+#include "gui/controls/exitwatcher.h"
+#include "gui/controls/toolicons.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
+{
+    QFont tahoma;
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    resize(683, 469);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PnBotoes = new QFrame(this);
+    PnBotoes->setObjectName(QStringLiteral("PnBotoes"));
+    PnBotoes->setFixedHeight(28);
+    PnBotoes->setFrameShape(QFrame::Panel);
+    PnBotoes->setFrameShadow(QFrame::Sunken);
+    BTInclui = toolButton("BTInclui", ToolIcons::include(), QStringLiteral("Inlcui Registro"), 5);
+    BTAltera = toolButton("BTAltera", ToolIcons::alter(), QStringLiteral("Altera Registro Selecionado"), 27);
+    BTExclui = toolButton("BTExclui", ToolIcons::remove(), QStringLiteral("Exclui Registro Selecionado"), 52);
+    BTDesiste = toolButton("BTDesiste", ToolIcons::abandon(), QStringLiteral("Desiste da Inclusão/Operação"), 77);
+    BTGrava = toolButton("BTGrava", ToolIcons::save(), QStringLiteral("Grava Dados"), 102);
+    BTImprime = toolButton("BTImprime", ToolIcons::print(), QStringLiteral("Imprimir"), 157);
+    BTFiltra = toolButton("BTFiltra", ToolIcons::filter(), QStringLiteral("Filtra Consulta"), 200);
+    BTFiltra->hide();
+    EDTFiltro = new QLineEdit(PnBotoes);
+    EDTFiltro->setObjectName(QStringLiteral("EDTFiltro"));
+    EDTFiltro->setGeometry(231, 4, 211, 21);
+    EDTFiltro->hide();
+    connect(EDTFiltro, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString upper = t.toUpper();
+        if (upper != t) {
+            const int pos = EDTFiltro->cursorPosition();
+            EDTFiltro->setText(upper);
+            EDTFiltro->setCursorPosition(pos);
+        }
+    });
+    EDTFiltro->installEventFilter(this);
+    ExitWatcher::watch(EDTFiltro, [this] {
+        if (m_controller)
+            m_controller->EDTFiltroExit(EDTFiltro->text());
+    });
+    layout->addWidget(PnBotoes);
+
+    DBGrid = new DataGrid(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    layout->addWidget(DBGrid, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    PNEdicao = new QFrame(this);
+    PNEdicao->setObjectName(QStringLiteral("PNEdicao"));
+    PNEdicao->setFrameShape(QFrame::Panel);
+    PNEdicao->setFrameShadow(QFrame::Sunken);
+    PNEdicao->setAutoFillBackground(true);
+    PNEdicao->hide();
+    lbTop = new QLabel(PNEdicao);
+    lbTop->setObjectName(QStringLiteral("lbTop"));
+    lbTop->setAlignment(Qt::AlignCenter);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    lbTop->setFont(bold);
+    lbTop->setStyleSheet(QStringLiteral(
+        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:1 silver);"));
+    lbStatus = new QLabel(PNEdicao);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Funcoes = new QTimer(this);
+    Funcoes->setObjectName(QStringLiteral("Funcoes"));
+    Funcoes->setInterval(50);
+    connect(Funcoes, &QTimer::timeout, this, &RecordScreen::FuncoesTimer);
+    Funcoes->start();
+}
+
+RecordScreen::~RecordScreen() = default;
+
+QToolButton *RecordScreen::toolButton(const char *name, const QIcon &icon, const QString &hint, int left)
+{
+    auto *b = new QToolButton(PnBotoes);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(icon);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus); // speed buttons: clicking one leaves the focus where it is
+    b->setCursor(Qt::PointingHandCursor);
+    b->setGeometry(left, 2, 25, 24);
+    return b;
+}
+
+void RecordScreen::setup(Query *mainQuery, const RecordRules &rules)
+{
+    m_controller = new RecordController(mainQuery, rules, this, this);
+    DBGrid->setQuery(mainQuery);
+    connect(BTInclui, &QToolButton::clicked, this, &RecordScreen::BTIncluiClick);
+    connect(BTAltera, &QToolButton::clicked, this, &RecordScreen::BTAlteraClick);
+    connect(BTExclui, &QToolButton::clicked, this, &RecordScreen::BTExcluiClick);
+    connect(BTDesiste, &QToolButton::clicked, this, &RecordScreen::BTDesisteClick);
+    connect(BTGrava, &QToolButton::clicked, this, &RecordScreen::BTGravaClick);
+    connect(BTImprime, &QToolButton::clicked, this, &RecordScreen::BTImprimeClick);
+    connect(BTFiltra, &QToolButton::clicked, this, &RecordScreen::BTFiltraClick);
+}
+
+void RecordScreen::setPanel(const QString &title, const QRect &geometry)
+{
+    PNEdicao->setGeometry(geometry);
+    lbTop->setText(title);
+    lbTop->setGeometry(2, 2, geometry.width() - 4, 20);
+    lbStatus->setGeometry(2, geometry.height() - 18, geometry.width() - 4, 16);
+}
+
+void RecordScreen::setSaveField(QWidget *field)
+{
+    ExitWatcher::watch(field, [this] { BTGravaClick(); });
+}
+
+QWidget *RecordScreen::place(QWidget *parent, QWidget *control, const QString &caption, int x, int y, int w, int h)
+{
+    if (!caption.isEmpty()) {
+        auto *label = new QLabel(caption, parent);
+        label->setGeometry(x, y, qMax(w, label->sizeHint().width()), 14);
+        label->setBuddy(control);
+    }
+    control->setParent(parent);
+    control->setGeometry(x, y + 15, w, h);
+    return control;
+}
+
+QGroupBox *RecordScreen::group(QWidget *parent, const QString &title, const QRect &geometry)
+{
+    auto *g = new QGroupBox(title, parent);
+    g->setGeometry(geometry);
+    return g;
+}
+
+void RecordScreen::FuncoesTimer()
+{
+    if (!m_controller)
+        return;
+    const QString s = m_controller->state();
+    const auto buttons = RecordController::buttonsFor(s);
+    if (!buttons)
+        return;
+    BTInclui->setVisible(buttons->inclui);
+    BTAltera->setVisible(buttons->altera);
+    BTExclui->setVisible(buttons->exclui);
+    BTDesiste->setVisible(buttons->desiste);
+    BTGrava->setVisible(buttons->grava);
+    BTFiltra->setVisible(buttons->filtra && !m_controller->rules().filterColumn.isEmpty());
+    BTImprime->setVisible(buttons->imprime);
+    if (s == u"B")
+        lbStatus->clear();
+}
+
+void RecordScreen::showPanel(bool visible)
+{
+    if (visible) {
+        PNEdicao->show();
+        PNEdicao->raise();
+        DBGrid->setEnabled(false);
+    } else {
+        // Take the focus out first, so no field of the panel counts as left by the user.
+        DBGrid->setEnabled(true);
+        if (PNEdicao->isAncestorOf(focusWidget()))
+            DBGrid->setFocus(Qt::OtherFocusReason);
+        PNEdicao->hide();
+    }
+}
+
+void RecordScreen::focusControl(const QString &objectName)
+{
+    if (auto *w = findChild<QWidget *>(objectName))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::focusGrid()
+{
+    DBGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::setStatus(const QString &text)
+{
+    lbStatus->setText(text);
+}
+
+void RecordScreen::showFilterBox(bool visible)
+{
+    EDTFiltro->setVisible(visible);
+}
+
+void RecordScreen::focusFilterBox()
+{
+    EDTFiltro->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::clearFilterBox()
+{
+    EDTFiltro->clear();
+}
+
+bool RecordScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EDTFiltro && event->type() == QEvent::FocusIn && m_controller)
+        m_controller->EDTFiltroEnter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordScreen::BTIncluiClick() { m_controller->BTIncluiClick(); }
+void RecordScreen::BTAlteraClick() { m_controller->BTAlteraClick(); }
+void RecordScreen::BTExcluiClick() { m_controller->BTExcluiClick(); }
+void RecordScreen::BTDesisteClick() { m_controller->BTDesisteClick(); }
+void RecordScreen::BTGravaClick() { m_controller->BTGravaClick(); }
+void RecordScreen::BTImprimeClick() { m_controller->BTImprimeClick(); }
+void RecordScreen::BTFiltraClick() { m_controller->BTFiltraClick(); }
+
+void RecordScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown && m_controller) {
+        m_shown = true;
+        m_controller->FormShow();
+        FuncoesTimer();
+    }
+}
+
+void RecordScreen::closeEvent(QCloseEvent *event)
+{
+    if (m_controller)
+        m_controller->FormClose();
+    event->accept();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/registers/recordcontroller.h"
+
+#include <QWidget>
+
+class DataGrid;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class Query;
+
+// The window every register shares: toolbar, filter box, grid, edit panel shown
+// while a row is included or altered, status bar and the 50 ms button timer. A
+// register builds its panel and hands its rules to the controller.
+class RecordScreen : public QWidget, public RecordView
+{
+    Q_OBJECT
+public:
+    explicit RecordScreen(QWidget *parent = nullptr);
+    ~RecordScreen() override;
+
+    RecordController *controller() const { return m_controller; }
+    QString state() const { return m_controller ? m_controller->state() : QString(); }
+
+    QFrame *PnBotoes;
+    QToolButton *BTInclui, *BTAltera, *BTExclui, *BTDesiste, *BTGrava, *BTImprime, *BTFiltra;
+    QLineEdit *EDTFiltro;
+    DataGrid *DBGrid;
+    QFrame *PNEdicao;
+    QLabel *lbTop;
+    QLabel *lbStatus;
+    QStatusBar *StatusBar1;
+    QTimer *Funcoes;
+
+    // RecordView
+    void showPanel(bool visible) override;
+    void focusControl(const QString &objectName) override;
+    void focusGrid() override;
+    void setStatus(const QString &text) override;
+    void showFilterBox(bool visible) override;
+    void focusFilterBox() override;
+    void clearFilterBox() override;
+    void runListReport() override {}
+
+public slots:
+    void FuncoesTimer();
+    void BTIncluiClick();
+    void BTAlteraClick();
+    void BTExcluiClick();
+    void BTDesisteClick();
+    void BTGravaClick();
+    void BTImprimeClick();
+    void BTFiltraClick();
+
+protected:
+    // Called by the register's constructor once its panel is built.
+    void setup(Query *mainQuery, const RecordRules &rules);
+    void setPanel(const QString &title, const QRect &geometry);
+    // Leaving this field saves, as the save button does.
+    void setSaveField(QWidget *field);
+    // Puts a caption above a control inside a panel or group, at (x, y), width w.
+    QWidget *place(QWidget *parent, QWidget *control, const QString &caption, int x, int y, int w, int h = 21);
+    QGroupBox *group(QWidget *parent, const QString &title, const QRect &geometry);
+    // Gives a control its component name, which is also how tests find it.
+    template <typename T> static T *named(T *control, const char *name)
+    {
+        control->setObjectName(QString::fromLatin1(name));
+        return control;
+    }
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QToolButton *toolButton(const char *name, const QIcon &icon, const QString &hint, int left);
+    RecordController *m_controller = nullptr;
+    bool m_shown = false;
+};

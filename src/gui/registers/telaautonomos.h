@@ -1,0 +1,33 @@
+#pragma once
+
+#include "gui/registers/recordscreen.h"
+
+class DBCheckBox;
+class DBEdit;
+class DBMaskEdit;
+class DBNumericEdit;
+
+// The register of self-employed workers.
+class TTelaAutonomos : public RecordScreen
+{
+    Q_OBJECT
+public:
+    explicit TTelaAutonomos(QWidget *parent = nullptr);
+
+    static const QString caption;
+
+    Query *Autonomos;
+    Query *RelAuto; // the list report's own rows, all workers by name
+    DBMaskEdit *EDTCPF;
+    DBEdit *EDTNome, *EDTINSS, *EDTRG, *EDTEmissor, *EDTISS, *DBEdit2, *DBEdit3, *EDTServicoFixo;
+    DBCheckBox *EDTTransportador, *EDTAPosentado;
+    DBNumericEdit *EDTINSSValor, *EDTDependentes, *EDTValorFixo;
+
+    void runListReport() override;
+
+public slots:
+    void CheckCPFError();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,128 @@
+#include "gui/registers/telaempresas.h"
+
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "gui/registers/documentvalidator.h"
+#include "core/reports/registerlist.h"
+#include "gui/controls/datagrid.h"
+#include "gui/controls/dbcheckbox.h"
+#include "gui/controls/dbedit.h"
+#include "gui/controls/dbmaskedit.h"
+#include "gui/controls/dbnumericedit.h"
+#include "core/text/format.h"
+#include "core/messages.h"
+#include "core/report/queryrowsource.h"
+#include "gui/reports/reportpreview.h"
+
+#include <QGroupBox>
+#include <QToolButton>
+
+const QString TTelaEmpresas::caption = QStringLiteral(" TOLVERA - [ Cadastro de Organizações ]");
+
+TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
+{
+    setObjectName(QStringLiteral("TelaEmpresas"));
+    setWindowTitle(caption);
+    BTImprime->hide();
+    BTGrava->move(108, 2);
+
+    Empresas = new Query(TDM::myDbName, this);
+    Empresas->setObjectName(QStringLiteral("Empresas"));
+    Empresas->setSql(QStringLiteral("Select * from empresas\norder by Empresa"));
+    Empresas->setInsertSql(QStringLiteral(
+        "INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS)\nVALUES\n"
+        "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS)"));
+    Empresas->setUpdateSql(QStringLiteral(
+        "UPDATE empresas\nSET\n  Codigo = :Codigo, Empresa = :Empresa, CNPJ = :CNPJ, Localidade = :Localidade, "
+        "Servico = :Servico, Valor = :Valor, IsentaINSS = :IsentaINSS\nWHERE\n  Codigo = :Old_Codigo"));
+    Empresas->setDeleteSql(QStringLiteral("DELETE FROM empresas\nWHERE\n  Codigo = :Old_Codigo"));
+    Empresas->setRefreshSql(QStringLiteral(
+        "SELECT empresas.Codigo, empresas.Empresa, empresas.CNPJ, empresas.Localidade, empresas.Servico, "
+        "empresas.Valor, empresas.IsentaINSS FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"));
+    Empresas->setKeyFields({QStringLiteral("Codigo")});
+
+    RelEmp = new Query(TDM::myDbName, this);
+    RelEmp->setObjectName(QStringLiteral("RelEmp"));
+    RelEmp->setSql(QStringLiteral("Select Codigo,Empresa,CNPj,IsentaINSS from empresas\norder by Empresa"));
+
+    DBGrid->setToolTip(QStringLiteral("Botão Direito do Mouse para o Menu de Opções"));
+
+    setPanel(QStringLiteral("Dados da Organização"), QRect(42, 133, 599, 223));
+    EDTCPF = named(new DBMaskEdit, "EDTCPF");
+    EDTCPF->setEditMask(Format::cnpjMask);
+    place(PNEdicao, EDTCPF, QStringLiteral("CNPJ"), 10, 28, 115);
+    EDTNome = named(new DBEdit, "EDTNome");
+    EDTNome->setUpperCase(true);
+    EDTNome->setMaxLength(80);
+    place(PNEdicao, EDTNome, QStringLiteral("Nome"), 133, 28, 416);
+    EDTLocalidade = named(new DBEdit, "EDTLocalidade");
+    EDTLocalidade->setMaxLength(60);
+    place(PNEdicao, EDTLocalidade, QStringLiteral("Localidade"), 10, 68, 438);
+    EDTTransportador = named(new DBCheckBox(QStringLiteral("Isenta INSS"), PNEdicao), "EDTTransportador");
+    EDTTransportador->setGeometry(462, 86, 120, 17);
+
+    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo/Padrão "), QRect(8, 114, 583, 66));
+    EDTValorFixo = named(new DBNumericEdit, "EDTValorFixo");
+    place(servico, EDTValorFixo, QStringLiteral("Valor"), 10, 18, 70);
+    EDTServicoFixo = named(new DBEdit, "EDTServicoFixo");
+    EDTServicoFixo->setMaxLength(80);
+    place(servico, EDTServicoFixo, QStringLiteral("Descrição do Serviço"), 88, 18, 459);
+
+    const QList<QWidget *> order = {EDTCPF, EDTNome, EDTLocalidade, EDTTransportador, EDTValorFixo, EDTServicoFixo};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
+    EDTCPF->bind(Empresas, QStringLiteral("CNPJ"));
+    EDTNome->bind(Empresas, QStringLiteral("Empresa"));
+    EDTLocalidade->bind(Empresas, QStringLiteral("Localidade"));
+    EDTTransportador->bind(Empresas, QStringLiteral("IsentaINSS"));
+    EDTValorFixo->bind(Empresas, QStringLiteral("VALOR"));
+    EDTServicoFixo->bind(Empresas, QStringLiteral("SERVICO"));
+
+    DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { CheckCPFError(); });
+    setSaveField(EDTServicoFixo);
+
+    RecordRules rules;
+    rules.maxCodeSql = QStringLiteral("Select Max(Codigo) as Ultimo from empresas");
+    rules.firstControl = QStringLiteral("EDTCPF");
+    rules.required = {
+        {QStringLiteral("CNPJ"), QStringLiteral("Voce Esqueceu de Informar o CNPJ da Organização"), QStringLiteral("EDTCPF")},
+        {QStringLiteral("Empresa"), QStringLiteral("Voce Esqueceu de Informar o Nome da Organização"), QStringLiteral("EDTNome")},
+    };
+    rules.confirmSave = QStringLiteral("Confirma a Inclusão/Alteração da Organização ? ");
+    rules.insertFailed = QStringLiteral("Não Foi Possível Efetivar a Inclusão da Organização");
+    rules.updateFailed = QStringLiteral("Não Foi Possível Efetivar as Alterações da Organização");
+    rules.filterColumn = QStringLiteral("EMPRESA");
+    rules.nameField = QStringLiteral("Empresa");
+    rules.usageSql = QStringLiteral("Select * from movimento where Empresa=:xempresa LIMIT 1");
+    rules.usageParam = QStringLiteral("xempresa");
+    rules.inUse = QStringLiteral("Organização Tem Movimento, Não Posso Excluir Cadastro");
+    rules.confirmDelete = QStringLiteral("Confirma a Exclusão da Organização ? ");
+    setup(Empresas, rules);
+
+    const auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    DBGrid->setColumns({
+        {QStringLiteral("Codigo"), QStringLiteral("Código"), 69, centred, centred, {}},
+        {QStringLiteral("Empresa"), QStringLiteral("Nome da Organização"), 463, left, left, {}},
+        {QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), 114, left, left,
+         [](const QVariant &v) { return Format::applyMask(Format::cnpjMask, v.toString()); }},
+    });
+}
+
+void TTelaEmpresas::CheckCPFError()
+{
+    DocumentValidator::refuse(EDTCPF, QStringLiteral("CNPJ Inválido."));
+}
+
+void TTelaEmpresas::runListReport()
+{
+    // Open only while the list is shown: all organizations, whatever the grid shows.
+    RelEmp->close();
+    if (!RelEmp->open()) {
+        messages().error(RelEmp->lastError());
+        return;
+    }
+    ReportPreview::run(RegisterList::empresas().run(QueryRowSource(*RelEmp)), this);
+    RelEmp->close();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "gui/registers/recordscreen.h"
+
+class DBCheckBox;
+class DBEdit;
+class DBMaskEdit;
+class DBNumericEdit;
+
+// The register of organizations that take the services and pay the receipts.
+class TTelaEmpresas : public RecordScreen
+{
+    Q_OBJECT
+public:
+    explicit TTelaEmpresas(QWidget *parent = nullptr);
+
+    static const QString caption;
+
+    Query *Empresas;
+    Query *RelEmp; // the list report's own rows, all organizations by name
+    DBMaskEdit *EDTCPF;
+    DBEdit *EDTNome, *EDTLocalidade, *EDTServicoFixo;
+    DBCheckBox *EDTTransportador;
+    DBNumericEdit *EDTValorFixo;
+
+    void runListReport() override;
+
+public slots:
+    void CheckCPFError();
+};

@@ -1,0 +1,226 @@
+#include "gui/registers/telaparametros.h"
+
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "gui/controls/dbedit.h"
+#include "gui/controls/dbnumericedit.h"
+#include "gui/controls/dbradiogroup.h"
+#include "core/messages.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+const QString TTelaParametros::caption = QStringLiteral(" TOLVERA - [ TABELAS E PARAMETROS ]");
+
+namespace {
+
+const QStringList kColumns = {
+    QStringLiteral("Registro"), QStringLiteral("RPANumero"),
+    QStringLiteral("IR1Valor"), QStringLiteral("IR2Valor"), QStringLiteral("IR3Valor"), QStringLiteral("IR4Valor"),
+    QStringLiteral("IR5Valor"), QStringLiteral("IR1Aliquota"), QStringLiteral("IR2Aliquota"),
+    QStringLiteral("IR3Aliquota"), QStringLiteral("IR4Aliquota"), QStringLiteral("IR5Aliquota"),
+    QStringLiteral("IR1Deducao"), QStringLiteral("IR2Deducao"), QStringLiteral("IR3Deducao"),
+    QStringLiteral("IR4Deducao"), QStringLiteral("IR5Deducao"), QStringLiteral("IRDependente"),
+    QStringLiteral("IRAposentadoria"), QStringLiteral("ISS"), QStringLiteral("INSSMin"), QStringLiteral("INSSMax"),
+    QStringLiteral("INSSAliquota1"), QStringLiteral("INSSAliquota2"), QStringLiteral("INSSTranportador"),
+    QStringLiteral("Configuracao"), QStringLiteral("ImpressaoRPA"), QStringLiteral("LocalidadePadrao")};
+
+QLabel *label(QWidget *parent, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TelaParametros"));
+    setWindowTitle(caption);
+    QFont tahoma;
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    setFixedSize(675, 365);
+
+    // The table object: every column of the row, written back by its key as read.
+    Parametros = new Query(TDM::myDbName, this);
+    Parametros->setObjectName(QStringLiteral("Parametros"));
+    Parametros->setSql(QStringLiteral("Select * from parametros"));
+    QStringList params, sets;
+    for (const QString &c : kColumns) {
+        params << u':' + c;
+        sets << c + QStringLiteral(" = :") + c;
+    }
+    Parametros->setInsertSql(QStringLiteral("INSERT INTO parametros\n  (") + kColumns.join(QStringLiteral(", "))
+                             + QStringLiteral(")\nVALUES\n  (") + params.join(QStringLiteral(", ")) + u')');
+    Parametros->setUpdateSql(QStringLiteral("UPDATE parametros\nSET\n  ") + sets.join(QStringLiteral(", "))
+                             + QStringLiteral("\nWHERE\n  Registro = :Old_Registro"));
+
+    QGroupBox *inss = new QGroupBox(QStringLiteral(" Tabela de INSS "), this);
+    inss->setGeometry(8, 8, 177, 187);
+    EDTINSSMin = number(inss, "EDTINSSMin", QStringLiteral("INSSMin"), QStringLiteral("Valor Minimo"), 12, 18, 68, 2);
+    EDTINSSAliquota1 = number(inss, "EDTINSSAliquota1", QStringLiteral("INSSAliquota1"), QStringLiteral("Aliq.c/ Desc."),
+                              12, 66, 52, 1, true);
+    EDTINSSMax = number(inss, "EDTINSSMax", QStringLiteral("INSSMax"), QStringLiteral("Valor Máximo"), 96, 18, 68, 2);
+    EDTINSSAliquota2 = number(inss, "EDTINSSAliquota2", QStringLiteral("INSSAliquota2"), QStringLiteral("Aliq.s/ Desc."),
+                              96, 66, 52, 1, true);
+    EDTINSSTranportador = number(inss, "EDTINSSTranportador", QStringLiteral("INSSTranportador"),
+                                 QStringLiteral("Aliq. Transportador"), 43, 116, 90, 1, true);
+
+    QGroupBox *iss = new QGroupBox(QStringLiteral(" Desconto ISS "), this);
+    iss->setGeometry(8, 205, 177, 66);
+    EDTISS = number(iss, "EDTISS", QStringLiteral("ISS"), QStringLiteral("ISS"), 12, 18, 50, 1, true);
+
+    QGroupBox *irpf = new QGroupBox(QStringLiteral(" Tabela de IRPF"), this);
+    irpf->setGeometry(191, 8, 299, 282);
+    for (int i = 0; i < 5; ++i) {
+        const QString n = QString::number(i + 1);
+        const int y = 16 + i * 40;
+        label(irpf, i < 4 ? QStringLiteral("Até") : QStringLiteral("Acima"), 6, y + 18);
+        EDTIRValor[i] = number(irpf, qPrintable(QStringLiteral("EDTIR") + n + QStringLiteral("Valor")), QStringLiteral("IR") + n + QStringLiteral("Valor"),
+                               QStringLiteral("Valor Base ") + n, 42, y, 79, 2);
+        EDTIRAliquota[i] = number(irpf, qPrintable(QStringLiteral("EDTIR") + n + QStringLiteral("Aliquota")), QStringLiteral("IR") + n + QStringLiteral("Aliquota"),
+                                  QStringLiteral("Aliquota ") + n, 128, y, 45, 1, true);
+        EDTIRDeducao[i] = number(irpf, qPrintable(QStringLiteral("EDTIR") + n + QStringLiteral("Deducao")), QStringLiteral("IR") + n + QStringLiteral("Deducao"),
+                                 QStringLiteral("Dedução ") + n, 200, y, 69, 2);
+    }
+    EDTIRDependente = number(irpf, "EDTIRDependente", QStringLiteral("IRDependente"), QStringLiteral("Abat. Dependente"),
+                             42, 220, 91, 2);
+    EDTIRAposentadoria = number(irpf, "EDTIRAposentadoria", QStringLiteral("IRAposentadoria"),
+                                QStringLiteral("Abat. Aposentado"), 150, 220, 91, 2);
+
+    RGConfiguracao = new DBRadioGroup(QStringLiteral(" Tipo de Configuração "), this);
+    RGConfiguracao->setObjectName(QStringLiteral("RGConfiguracao"));
+    RGConfiguracao->setGeometry(496, 8, 166, 62);
+    RGConfiguracao->addChoice(QStringLiteral("Organização"), QStringLiteral("O"));
+    RGConfiguracao->addChoice(QStringLiteral("Autonomo"), QStringLiteral("A"));
+    RGConfiguracao->addChoice(QStringLiteral("Multi"), QStringLiteral("M"));
+    RGConfiguracao->bind(Parametros, QStringLiteral("Configuracao"));
+
+    RGImpressao = new DBRadioGroup(QStringLiteral(" Impressão do RPA "), this);
+    RGImpressao->setObjectName(QStringLiteral("RGImpressao"));
+    RGImpressao->setGeometry(497, 83, 166, 65);
+    RGImpressao->addChoice(QStringLiteral("RPA em 1 Via"), QStringLiteral("1"));
+    RGImpressao->addChoice(QStringLiteral("RPA em 2 Vias"), QStringLiteral("2"));
+    RGImpressao->addChoice(QStringLiteral("RPA e Declaração INSS"), QStringLiteral("D"));
+    RGImpressao->bind(Parametros, QStringLiteral("ImpressaoRPA"));
+
+    QGroupBox *numero = new QGroupBox(QStringLiteral(" Número Inicial "), this);
+    numero->setGeometry(496, 154, 163, 65);
+    label(numero, QStringLiteral("RPA No."), 12, 18);
+    EDTRPANumero = new DBEdit(numero);
+    EDTRPANumero->setObjectName(QStringLiteral("EDTRPANumero"));
+    EDTRPANumero->setValidator(new QIntValidator(0, 2147483647, EDTRPANumero));
+    EDTRPANumero->setGeometry(12, 33, 63, 21);
+    EDTRPANumero->bind(Parametros, QStringLiteral("RPANumero"));
+
+    // Kept in the row but not offered for editing.
+    GBLocalidade = new QGroupBox(QStringLiteral(" Localidade Padrão "), this);
+    GBLocalidade->setObjectName(QStringLiteral("GBLocalidade"));
+    GBLocalidade->setGeometry(496, 221, 163, 68);
+    label(GBLocalidade, QStringLiteral("Localidade"), 8, 18);
+    EDTLocalidade = new DBEdit(GBLocalidade);
+    EDTLocalidade->setObjectName(QStringLiteral("EDTLocalidade"));
+    EDTLocalidade->setGeometry(8, 33, 146, 21);
+    EDTLocalidade->bind(Parametros, QStringLiteral("LocalidadePadrao"));
+    GBLocalidade->hide();
+
+    SpeedButton4 = new QPushButton(QStringLiteral("Confirma"), this);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    SpeedButton4->setGeometry(237, 302, 91, 31);
+    connect(SpeedButton4, &QPushButton::clicked, this, &TTelaParametros::SpeedButton4Click);
+    SpeedButton5 = new QPushButton(QStringLiteral("Cancela"), this);
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+    SpeedButton5->setGeometry(347, 302, 91, 31);
+    connect(SpeedButton5, &QPushButton::clicked, this, &TTelaParametros::SpeedButton5Click);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, 365 - 20, 675, 20);
+
+    QList<QWidget *> order = {EDTINSSMin, EDTINSSAliquota1, EDTINSSMax, EDTINSSAliquota2, EDTINSSTranportador, EDTISS};
+    for (int i = 0; i < 5; ++i)
+        order << EDTIRValor[i] << EDTIRAliquota[i] << EDTIRDeducao[i];
+    order << EDTIRDependente << EDTIRAposentadoria;
+    for (QRadioButton *b : RGConfiguracao->choices())
+        order << b;
+    for (QRadioButton *b : RGImpressao->choices())
+        order << b;
+    order << EDTRPANumero << SpeedButton4 << SpeedButton5;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+DBNumericEdit *TTelaParametros::number(QWidget *parent, const char *name, const QString &field,
+                                       const QString &caption, int x, int y, int w, int decimals, bool percent)
+{
+    auto *e = new DBNumericEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDecimals(decimals);
+    label(parent, caption, x, y);
+    e->setGeometry(x, y + 15, w, 21);
+    if (percent)
+        label(parent, QStringLiteral(" % "), x + w + 1, y + 18);
+    e->bind(Parametros, field);
+    return e;
+}
+
+void TTelaParametros::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TTelaParametros::FormShow()
+{
+    if (!Parametros->open()) {
+        messages().error(Parametros->lastError());
+        return;
+    }
+    if (!Parametros->isEmpty()) {
+        Parametros->edit();
+        return;
+    }
+    Parametros->append();
+    Parametros->setValue(QStringLiteral("Registro"), 1);
+    Parametros->setValue(QStringLiteral("RPANumero"), 1);
+    Parametros->setValue(QStringLiteral("Configuracao"), QStringLiteral("O"));
+    Parametros->setValue(QStringLiteral("ImpressaoRPA"), QStringLiteral("D"));
+}
+
+void TTelaParametros::SpeedButton4Click()
+{
+    // A failed post leaves the row in edit, to confirm again or cancel.
+    if (!Parametros->post()) {
+        messages().error(Parametros->lastError());
+        return;
+    }
+    close();
+}
+
+void TTelaParametros::SpeedButton5Click()
+{
+    Parametros->cancel();
+    close();
+}
+
+void TTelaParametros::closeEvent(QCloseEvent *event)
+{
+    Parametros->cancel();
+    Parametros->close();
+    if (TDM *dm = TDM::instance())
+        dm->Parametros->close();
+    event->accept();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/report/reportdocument.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class QLineEdit;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ReportPageView;
+
+// The modal screen preview: maximised, real size (100 %) at start, page by page.
+// Prints, saves as PDF or as fixed-width text; for reports that offer them, finds
+// texts and shows the outline of groups (hidden until asked for).
+// Use exec() (or ReportPreview::run) in the program; tests may call open() and
+// drive it without blocking.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReportPreview(const ReportDocument &document, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    // Opens the modal preview and returns when it closes.
+    static int run(const ReportDocument &document, QWidget *parent = nullptr);
+    // Tests replace the modal preview of run() with their own look at the document.
+    using Runner = std::function<int(const ReportDocument &, QWidget *)>;
+    static void setRunner(Runner runner);
+
+    const ReportDocument &document() const { return m_doc; }
+    int page() const; // 0-based
+    double zoom() const;
+    ReportDocument::Match match() const { return m_match; }
+    bool isOutlineShown() const;
+
+public slots:
+    void showPage(int page);
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void zoomIn();
+    void zoomOut();
+    void setZoom(double zoom);
+    // Finds the search box's text after the last match, wrapping to the start.
+    bool findNext();
+    void setOutlineShown(bool shown);
+    void print();
+    void savePdf();
+    void saveText();
+
+private:
+    QToolButton *button(const QString &name, const QString &caption, const QString &tip);
+    void buildOutline();
+    void outlineClicked(QTreeWidgetItem *item);
+    void scrollTo(const QRectF &mm);
+    void updateState();
+    QString suggestedName(const QString &suffix) const;
+    QString askPath(const QString &caption, const QString &filter, const QString &suffix) const;
+
+    ReportDocument m_doc;
+    ReportDocument::Match m_match;
+    QString m_matchText;
+    ReportPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTreeWidget *m_outline = nullptr;
+    QToolButton *m_first = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_last = nullptr;
+    QToolButton *m_zoomIn = nullptr;
+    QToolButton *m_zoomOut = nullptr;
+    QToolButton *m_outlineButton = nullptr;
+    QSpinBox *m_pageBox = nullptr;
+    QLabel *m_pageCount = nullptr;
+    QLabel *m_zoomLabel = nullptr;
+    QLineEdit *m_findEdit = nullptr;
+    QLabel *m_status = nullptr;
+};

@@ -1,0 +1,67 @@
+#include "gui/shell/keynavigator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+
+KeyNavigator::KeyNavigator(QObject *parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+KeyNavigator::Move KeyNavigator::moveFor(const QWidget *w, int key)
+{
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool escape = key == Qt::Key_Escape;
+    const bool down = key == Qt::Key_Down;
+    const bool up = key == Qt::Key_Up;
+    if (!w)
+        return Move::None;
+    const auto forward = [&](bool arrows) {
+        if (enter || (arrows && down))
+            return Move::Next;
+        if (escape || (arrows && up))
+            return Move::Previous;
+        return Move::None;
+    };
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QCheckBox *>(w))
+        return forward(true);
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->view() && combo->view()->isVisible() ? Move::None : forward(true);
+    if (qobject_cast<const QListView *>(w) || qobject_cast<const QRadioButton *>(w))
+        return forward(false);
+    if (qobject_cast<const QPushButton *>(w) || qobject_cast<const QAbstractButton *>(w)) {
+        if (escape || up)
+            return Move::Previous;
+        if (down)
+            return Move::Next;
+    }
+    return Move::None;
+}
+
+bool KeyNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    // Key events climb the parent chain; act once, where the focus is.
+    if (!focus || watched != focus)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    const Move move = moveFor(focus, key->key());
+    if (move == Move::None)
+        return false;
+    // The control's window moves the focus as Tab and Shift+Tab would.
+    QKeyEvent tab(QEvent::KeyPress, move == Move::Next ? Qt::Key_Tab : Qt::Key_Backtab,
+                  move == Move::Next ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(focus, &tab);
+    return true;
+}

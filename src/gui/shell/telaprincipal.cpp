@@ -1,0 +1,405 @@
+#include "gui/shell/telaprincipal.h"
+
+#include "gui/shell/backgroundmdiarea.h"
+#include "core/db/query.h"
+#include "core/settings/settingsstore.h"
+#include "core/db/tdm.h"
+#include "gui/registers/telaautonomos.h"
+#include "gui/registers/telaempresas.h"
+#include "gui/registers/telaparametros.h"
+#include "core/report/artwork.h"
+#include "gui/shell/focuscolor.h"
+#include "gui/shell/keynavigator.h"
+#include "core/messages.h"
+#include "gui/shell/skin.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString TTelaPrincipal::caption =
+    QStringLiteral(" TOLVERA - Sistema de Emissão e Controle de RPAs - [v. 13/05.14]");
+
+namespace {
+
+QFont arialPixels(int px, bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QWidget *whitePanel(int height, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setFixedHeight(height);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    return w;
+}
+
+} // namespace
+
+TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TelaPrincipal"));
+    setWindowTitle(caption);
+    setMinimumSize(1024, 768);
+    setFont(arialPixels(12));
+    setWindowIcon(Artwork::trayIcon());
+    m_cripto.setKey(SettingsStore::cipherKey());
+
+    m_mdi = new BackgroundMdiArea(Artwork::background());
+    m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    buildPanels();
+    buildMenus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TTelaPrincipal::Timer1Timer);
+    Timer1->start();
+
+    // Behaviours that act on every window of the program, for its whole life.
+    new FocusColor(this);
+    new KeyNavigator(this);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(Artwork::trayIcon(), this);
+        m_tray->setToolTip(QStringLiteral("TOLVERA"));
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::DoubleClick)
+                restoreFromTray();
+        });
+        m_tray->show();
+    }
+    connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && isHidden() && m_shown)
+            restoreFromTray();
+        else if (s != Qt::ApplicationActive && isMinimized() && m_tray)
+            hide();
+    });
+
+    FormCreate();
+}
+
+TTelaPrincipal::~TTelaPrincipal() = default;
+
+void TTelaPrincipal::buildPanels()
+{
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(whitePanel(31, central));
+    layout->addWidget(m_mdi, 1);
+
+    lbtext = new QLabel(central);
+    lbtext->setObjectName(QStringLiteral("lbtext"));
+    lbtext->setFixedHeight(15);
+    lbtext->setAlignment(Qt::AlignCenter);
+    lbtext->setFont(arialPixels(12, true));
+    lbtext->setStyleSheet(QStringLiteral("color: red; background: white;"));
+    layout->addWidget(lbtext);
+
+    auto *status = new QFrame(central);
+    status->setObjectName(QStringLiteral("StatusStrip"));
+    status->setFrameShape(QFrame::Panel);
+    status->setFrameShadow(QFrame::Sunken);
+    status->setFixedHeight(15);
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(4, 0, 4, 0);
+    auto *notice = new QLabel(QStringLiteral("TOLVERA - Emissão e Controle de RPAs"), status);
+    notice->setFont(arialPixels(9));
+    statusLayout->addWidget(notice);
+    statusLayout->addStretch(1);
+    lbBanco = new QLabel(QStringLiteral("Nenhum Banco de Dados Conectado  "), status);
+    lbBanco->setObjectName(QStringLiteral("lbBanco"));
+    lbBanco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbBanco->setFont(arialPixels(9));
+    lbBanco->setStyleSheet(QStringLiteral("color: maroon;"));
+    statusLayout->addWidget(lbBanco);
+    layout->addWidget(status);
+
+    QWidget *bottom = whitePanel(52, central);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(6, 2, 6, 2);
+    auto *logo = new QLabel(bottom);
+    logo->setPixmap(QPixmap::fromImage(Artwork::banner()));
+    bottomLayout->addWidget(logo);
+    bottomLayout->addStretch(1);
+    Image6 = new QLabel(bottom);
+    Image6->setObjectName(QStringLiteral("Image6"));
+    Image6->setFixedSize(52, 48);
+    Image6->setPixmap(QPixmap::fromImage(Artwork::database()));
+    Image6->setCursor(Qt::PointingHandCursor);
+    Image6->setToolTip(QStringLiteral("Conexão com o Banco de Dados"));
+    Image6->installEventFilter(this);
+    bottomLayout->addWidget(Image6);
+    layout->addWidget(bottom);
+
+    setCentralWidget(central);
+}
+
+void TTelaPrincipal::buildMenus()
+{
+    auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &text,
+                       void (TTelaPrincipal::*slot)()) {
+        action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+    };
+    auto menu = [this](QMenu *&m, const char *name, const QString &title) {
+        m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+    };
+
+    menu(MenuPrincipal, "MenuPrincipal", QStringLiteral("Menu Principal"));
+    item(MenuPrincipal, NovoInventrio1, "NovoInventrio1", QStringLiteral("Cadastro da(s) Organização(ões)"),
+         &TTelaPrincipal::NovoInventrio1Click);
+    item(MenuPrincipal, DadosdoCliente1, "DadosdoCliente1", QStringLiteral("Cadastro do(s) Autonomo(s)"),
+         &TTelaPrincipal::DadosdoCliente1Click);
+    MenuPrincipal->addSeparator();
+    item(MenuPrincipal, ImportarCadastrodeProdutos1, "ImportarCadastrodeProdutos1",
+         QStringLiteral("Movimentação de Recibos"), &TTelaPrincipal::ImportarCadastrodeProdutos1Click);
+    Relatrios1 = MenuPrincipal->addMenu(QStringLiteral("Relatórios"));
+    Relatrios1->setObjectName(QStringLiteral("Relatrios1"));
+    item(Relatrios1, RelAuto, "RelAuto", QStringLiteral("Relatório de Recibos por Autonomo"),
+         &TTelaPrincipal::RelAutoClick);
+    item(Relatrios1, RelProj, "RelProj", QStringLiteral("Relatório de Recibos por Projeto"),
+         &TTelaPrincipal::RelProjClick);
+    item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por Organização/Empresa"),
+         &TTelaPrincipal::RelOrgClick);
+    MenuPrincipal->addSeparator();
+    item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1",
+         QStringLiteral("Parametros e Tabelas"), &TTelaPrincipal::ExportarDadosdoInventrio1Click);
+    MenuPrincipal->addSeparator();
+    item(MenuPrincipal, UsuriosdoSistema1, "UsuriosdoSistema1", QStringLiteral("Usuários do Sistema"),
+         &TTelaPrincipal::UsuriosdoSistema1Click);
+    item(MenuPrincipal, AlteraodeSenha1, "AlteraodeSenha1", QStringLiteral("Cadastramento/Alteração de Senha"),
+         &TTelaPrincipal::AlteraodeSenha1Click);
+    MenuPrincipal->addSeparator();
+    item(MenuPrincipal, SairdoSistema1, "SairdoSistema1", QStringLiteral("Sair do Sistema"), nullptr);
+    connect(SairdoSistema1, &QAction::triggered, this, &QWidget::close);
+
+    menu(Utilitarios, "Utilitarios", QStringLiteral("Utilitários"));
+    item(Utilitarios, BackupdoBancodeDados1, "BackupdoBancodeDados1", QStringLiteral("Backup do Banco de Dados"),
+         &TTelaPrincipal::BackupdoBancodeDados1Click);
+    item(Utilitarios, RecuperaodeDados1, "RecuperaodeDados1", QStringLiteral("Recuperação de Dados"),
+         &TTelaPrincipal::RecuperaodeDados1Click);
+    Utilitarios->addSeparator();
+    item(Utilitarios, ManutenodoBancodeDados1, "ManutenodoBancodeDados1",
+         QStringLiteral("Manutenção do Banco de Dados"), &TTelaPrincipal::ManutenodoBancodeDados1Click);
+    Utilitarios->addSeparator();
+    item(Utilitarios, HistricodeAtualizaes1, "HistricodeAtualizaes1", QStringLiteral("Histórico de Atualizações"),
+         nullptr);
+
+    menu(Janelas, "Janelas", QStringLiteral("Janelas"));
+    item(Janelas, OrganizaremCascata1, "OrganizaremCascata1", QStringLiteral("Organizar em Cascata"), nullptr);
+    connect(OrganizaremCascata1, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+    item(Janelas, OrganizarnaVertical1, "OrganizarnaVertical1", QStringLiteral("Organizar na Vertical"), nullptr);
+    connect(OrganizarnaVertical1, &QAction::triggered, m_mdi, &BackgroundMdiArea::tileVertically);
+    item(Janelas, OrganizarnaHorizontal1, "OrganizarnaHorizontal1", QStringLiteral("Organizar na Horizontal"),
+         nullptr);
+    connect(OrganizarnaHorizontal1, &QAction::triggered, m_mdi, &BackgroundMdiArea::tileHorizontally);
+    connect(Janelas, &QMenu::aboutToShow, this, &TTelaPrincipal::fillWindowList);
+}
+
+// The window menu lists the open child windows by caption, below its three commands.
+void TTelaPrincipal::fillWindowList()
+{
+    const QList<QAction *> actions = Janelas->actions();
+    for (QAction *a : actions) {
+        if (a->property("windowList").toBool()) {
+            Janelas->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    QAction *sep = Janelas->addSeparator();
+    sep->setProperty("windowList", true);
+    int n = 0;
+    for (QMdiSubWindow *w : windows) {
+        QAction *a = Janelas->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+        a->setProperty("windowList", true);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, m_mdi, [this, w] { m_mdi->setActiveSubWindow(w); });
+    }
+}
+
+TTelaPrincipal::ReceiptWindow TTelaPrincipal::receiptWindowFor(const QString &configuracao)
+{
+    if (configuracao == u"O")
+        return ReceiptWindow::Organizacao;
+    if (configuracao == u"A")
+        return ReceiptWindow::Autonomo;
+    if (configuracao == u"M")
+        return ReceiptWindow::Multi;
+    return ReceiptWindow::None;
+}
+
+QString TTelaPrincipal::statusText(bool connected, const QString &database, const QString &server)
+{
+    if (!connected)
+        return QStringLiteral("Nenhuma Base de Dados Conectada ");
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+               .toUpper(QStringLiteral("Base de Dados Conectada: ") + database + QStringLiteral(" em ") + server)
+           + u' ';
+}
+
+void TTelaPrincipal::setStatusLine()
+{
+    const bool connected = m_dm && m_dm->isConnected();
+    const QSqlDatabase db = m_dm ? m_dm->MyDB() : QSqlDatabase();
+    lbBanco->setText(statusText(connected, db.databaseName(), db.hostName()));
+}
+
+QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize client = window->size(); // the size the window asked for
+    QMdiSubWindow *sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    sub->resize(client + (sub->size() - window->size()));
+    // Centred in the frame, as the windows ask for.
+    const QRect area = m_mdi->viewport()->rect();
+    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+void TTelaPrincipal::FormCreate()
+{
+    QString error;
+    if (!Skin::switchOn(&error))
+        Skin::switchOff();
+    if (!m_dm || !m_dm->isConnected())
+        return;
+    // The login comes with the access control; with no users there is none to ask.
+}
+
+void TTelaPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TTelaPrincipal::FormShow()
+{
+    setStatusLine();
+}
+
+void TTelaPrincipal::timerError(const QString &text)
+{
+    if (text == m_lastTimerError)
+        return;
+    m_lastTimerError = text;
+    messages().error(text);
+}
+
+void TTelaPrincipal::Timer1Timer()
+{
+    // A box opened by this handler keeps the timer running; never stack a second one.
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    const bool connected = m_dm && m_dm->isConnected();
+    for (QMenu *m : {MenuPrincipal, Utilitarios, Janelas})
+        m->menuAction()->setEnabled(connected);
+    if (connected) {
+        Query parametros(TDM::myDbName);
+        parametros.setSql(QStringLiteral("Select * from parametros"));
+        if (parametros.open()) {
+            m_lastTimerError.clear();
+            const bool organizacao = parametros.asString(QStringLiteral("Configuracao")) == u"O";
+            RelAuto->setVisible(organizacao);
+            RelProj->setVisible(organizacao);
+            RelOrg->setVisible(!organizacao);
+            parametros.close();
+        } else {
+            timerError(parametros.lastError());
+        }
+    }
+    m_inTick = false;
+}
+
+void TTelaPrincipal::NovoInventrio1Click()
+{
+    openChild(new TTelaEmpresas);
+}
+
+void TTelaPrincipal::DadosdoCliente1Click()
+{
+    openChild(new TTelaAutonomos);
+}
+
+void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
+{
+    Query *parametros = m_dm->Parametros;
+    parametros->close();
+    if (!parametros->open()) {
+        messages().error(parametros->lastError());
+        return;
+    }
+    const ReceiptWindow which = receiptWindowFor(parametros->asString(QStringLiteral("Configuracao")));
+    parametros->close();
+    Q_UNUSED(which) // the receipt windows open here once they exist
+}
+
+void TTelaPrincipal::RelAutoClick() {}
+void TTelaPrincipal::RelProjClick() {}
+void TTelaPrincipal::RelOrgClick() {}
+void TTelaPrincipal::ExportarDadosdoInventrio1Click()
+{
+    openChild(new TTelaParametros);
+}
+void TTelaPrincipal::UsuriosdoSistema1Click() {}
+void TTelaPrincipal::AlteraodeSenha1Click() {}
+void TTelaPrincipal::BackupdoBancodeDados1Click() {}
+void TTelaPrincipal::RecuperaodeDados1Click() {}
+void TTelaPrincipal::ManutenodoBancodeDados1Click() {}
+void TTelaPrincipal::Image6Click() {}
+
+bool TTelaPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Image6 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Image6Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TTelaPrincipal::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimised while another program is in front: leave the taskbar to the tray icon.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray
+        && QApplication::applicationState() != Qt::ApplicationActive)
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TTelaPrincipal::restoreFromTray()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/settings/cripto.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class BackgroundMdiArea;
+class QAction;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class TDM;
+
+// The main window: an MDI frame whose menu opens every other window, keeps the
+// menus off while the database is away and says which database is connected.
+class TTelaPrincipal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TTelaPrincipal(TDM *dm, QWidget *parent = nullptr);
+    ~TTelaPrincipal() override;
+
+    static const QString caption;
+
+    enum class ReceiptWindow { None, Organizacao, Autonomo, Multi };
+    // The receipt window an operating mode opens; exact and case-sensitive.
+    static ReceiptWindow receiptWindowFor(const QString &configuracao);
+    static QString statusText(bool connected, const QString &database, const QString &server);
+
+    void setStatusLine();              // from the connection's state
+    QMdiSubWindow *openChild(QWidget *window); // a new child window, freed when closed
+    BackgroundMdiArea *mdiArea() const { return m_mdi; }
+
+    // Menus and items keep the system's names (also their objectName()).
+    QMenu *MenuPrincipal, *Relatrios1, *Utilitarios, *Janelas;
+    QAction *NovoInventrio1, *DadosdoCliente1, *ImportarCadastrodeProdutos1, *RelAuto, *RelProj,
+        *RelOrg, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
+        *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1,
+        *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1;
+    QTimer *Timer1;
+    QLabel *lbBanco; // status line
+    QLabel *lbtext;  // progress line of backup and restore
+    QLabel *Image6;  // the database picture
+    // The one password cipher of the program, keyed from the settings.
+    Cripto &cripto() { return m_cripto; }
+
+public slots:
+    void Timer1Timer();
+    void NovoInventrio1Click();
+    void DadosdoCliente1Click();
+    void ImportarCadastrodeProdutos1Click();
+    void RelAutoClick();
+    void RelProjClick();
+    void RelOrgClick();
+    void ExportarDadosdoInventrio1Click();
+    void UsuriosdoSistema1Click();
+    void AlteraodeSenha1Click();
+    void BackupdoBancodeDados1Click();
+    void RecuperaodeDados1Click();
+    void ManutenodoBancodeDados1Click();
+    void Image6Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildMenus();
+    void buildPanels();
+    void fillWindowList();
+    void restoreFromTray();
+    // Errors of the timer are shown once per cause, not on every tick.
+    void timerError(const QString &text);
+
+    TDM *m_dm;
+    BackgroundMdiArea *m_mdi;
+    QSystemTrayIcon *m_tray = nullptr;
+    bool m_shown = false;
+    bool m_inTick = false;
+    QString m_lastTimerError;
+    Cripto m_cripto;
+};

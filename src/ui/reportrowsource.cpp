@@ -1,3 +1,0 @@
-#include "ui/reportrowsource.h"
-
-ReportRowSource::~ReportRowSource() = default;

@@ -1,0 +1,361 @@
+#include "core/db/query.h"
+#include "testdatabase.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The dataset against the real server: a small register of organizations.
+class TestQuery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void openReadsRowsInOrder();
+    void namedParameters();
+    void repeatedJoinedColumnsGetSuffix();
+    void missingDeclaredFieldFailsOpen();
+    void conditionKeepsOrderAndBinds();
+    void insertUpdateDeleteWithOldKey();
+    void updateOfVanishedRowFails();
+    void textIsCutToColumnSize();
+    void failedPostKeepsEditing();
+    void beforePostCanChangeAndStop();
+    void cancelRestoresValues();
+    void editOnEmptyStartsNewRow();
+    void pendingRowBlocksAppendAndNavigation();
+    void clientFilterAndLocate();
+    void refreshKeepsCurrentRow();
+    void valuesComeBackTyped();
+
+private:
+    void configure(Query &q);
+    TestDatabase *m_db = nullptr;
+};
+
+void TestQuery::init()
+{
+    m_db = new TestDatabase;
+    QVERIFY_DB(*m_db, m_db->isReady());
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, Valor, IsentaINSS) VALUES "
+                                  "(1, 'BETA LTDA', '11222333000181', 10.5, 'S'),"
+                                  "(2, 'ALFA SA', '11444777000161', NULL, 'F'),"
+                                  "(3, 'GAMA % _ LTDA', NULL, 3, NULL)"_s));
+}
+
+void TestQuery::cleanup()
+{
+    delete m_db;
+    m_db = nullptr;
+}
+
+void TestQuery::configure(Query &q)
+{
+    q.setSql(u"Select * from empresas\norder by Empresa"_s);
+    q.setInsertSql(u"INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS)\nVALUES\n"
+                   "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS)"_s);
+    q.setUpdateSql(u"UPDATE empresas\nSET\n  Codigo = :Codigo, Empresa = :Empresa, CNPJ = :CNPJ, Localidade = :Localidade, "
+                   "Servico = :Servico, Valor = :Valor, IsentaINSS = :IsentaINSS\nWHERE\n  Codigo = :Old_Codigo"_s);
+    q.setDeleteSql(u"DELETE FROM empresas\nWHERE\n  Codigo = :Old_Codigo"_s);
+    q.setRefreshSql(u"SELECT empresas.Codigo, empresas.Empresa, empresas.CNPJ, empresas.Localidade, empresas.Servico, "
+                    "empresas.Valor, empresas.IsentaINSS FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"_s);
+    q.setKeyFields({u"Codigo"_s});
+}
+
+void TestQuery::openReadsRowsInOrder()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.state(), Query::State::Browse);
+    QCOMPARE(q.recordCount(), 3);
+    QStringList names;
+    for (bool ok = q.first(); ok; ok = q.next())
+        names << q.asString(u"empresa"_s);
+    QCOMPARE(names, (QStringList{u"ALFA SA"_s, u"BETA LTDA"_s, u"GAMA % _ LTDA"_s}));
+    QVERIFY(q.eof());
+    q.close();
+    QCOMPARE(q.state(), Query::State::Inactive);
+    QCOMPARE(q.recordCount(), 0);
+}
+
+void TestQuery::namedParameters()
+{
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from empresas where Codigo >= :xmin and Codigo <= :xmax or Codigo = :xmin order by Codigo"_s);
+    q.setParam(u"xmin"_s, 2);
+    q.setParam(u"XMAX"_s, 3);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(q.asInt(u"Codigo"_s), 2);
+
+    Query missing(m_db->connectionName());
+    missing.setSql(u"Select * from empresas where Codigo = :nothing"_s);
+    QVERIFY(!missing.open());
+    QVERIFY(missing.lastError().contains(u"nothing"_s));
+}
+
+void TestQuery::repeatedJoinedColumnsGetSuffix()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, INSS, Localidade, Servico) VALUES (7, 'JOSE', '12345678901', 'RECIFE', 'PINTURA');"
+                                  "INSERT INTO movimento (Numero, Autonomo, Empresa, Localidade, Servico, INSS, Bruto) VALUES (1, 7, 2, 'OLINDA', 'REFORMA', 110, 1000)"_s));
+    Query q(m_db->connectionName());
+    q.setSql(u"Select A.*, B.* from movimento as A, autonomos as B where (B.Codigo=A.Autonomo)"_s);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.asString(u"Localidade"_s), u"OLINDA"_s);
+    QCOMPARE(q.asString(u"Localidade_1"_s), u"RECIFE"_s);
+    QCOMPARE(q.asString(u"Servico_1"_s), u"PINTURA"_s);
+    QCOMPARE(q.asDouble(u"INSS"_s), 110.0);
+    QCOMPARE(q.asString(u"INSS_1"_s), u"12345678901"_s);
+
+    Query org(m_db->connectionName());
+    org.setSql(u"Select A.*, B.* from movimento as A, empresas as B where (B.Codigo=A.Empresa)"_s);
+    QVERIFY2(org.open(), qPrintable(org.lastError()));
+    QCOMPARE(org.asInt(u"Empresa"_s), 2);
+    QCOMPARE(org.asString(u"Empresa_1"_s), u"ALFA SA"_s);
+}
+
+void TestQuery::missingDeclaredFieldFailsOpen()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"ALTER TABLE movimento DROP COLUMN INSSEmpresa"_s));
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from movimento"_s);
+    q.setFields({u"Numero"_s, u"Bruto"_s, u"INSSEmpresa"_s});
+    QVERIFY(!q.open());
+    QVERIFY(q.lastError().contains(u"INSSEmpresa"_s));
+    QCOMPARE(q.state(), Query::State::Inactive);
+
+    q.setFields({u"numero"_s, u"BRUTO"_s});
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+}
+
+void TestQuery::conditionKeepsOrderAndBinds()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    // Text that would break a pasted statement is only a value here.
+    q.setCondition(u"EMPRESA LIKE :xfiltro ESCAPE '!'"_s, {{u"xfiltro"_s, u"%A' OR '1'='1%"_s}});
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 0);
+    q.close();
+    q.setCondition(u"EMPRESA LIKE :xfiltro ESCAPE '!'"_s, {{u"xfiltro"_s, u"%L%"_s}});
+    QVERIFY(q.open());
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.asString(u"Empresa"_s), u"ALFA SA"_s); // still in name order
+    q.close();
+    q.setCondition(QString());
+    QVERIFY(q.open());
+    QCOMPARE(q.recordCount(), 3);
+}
+
+void TestQuery::insertUpdateDeleteWithOldKey()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    QCOMPARE(q.state(), Query::State::Insert);
+    QVERIFY(q.value(u"Codigo"_s).isNull());
+    q.setValue(u"Codigo"_s, 10);
+    q.setValue(u"Empresa"_s, u"DELTA ME"_s);
+    q.setValue(u"Valor"_s, 1234.56);
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QCOMPARE(q.state(), Query::State::Browse);
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.asString(u"Empresa"_s), u"DELTA ME"_s);
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=10"_s).toDouble(), 1234.56);
+
+    // Changing the key itself: the update finds the row by its old code.
+    QVERIFY(q.locate(u"Codigo"_s, 2));
+    QVERIFY(q.edit());
+    q.setValue(u"Codigo"_s, 20);
+    q.setValue(u"Empresa"_s, u"ALFA NOVA SA"_s);
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas where Codigo=2"_s).toInt(), 0);
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas where Codigo=20"_s).toString(), u"ALFA NOVA SA"_s);
+    QCOMPARE(q.asInt(u"Codigo"_s), 20);
+
+    QVERIFY(q.locate(u"Codigo"_s, 20));
+    QVERIFY2(q.remove(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas"_s).toInt(), 3);
+    q.refresh();
+    QCOMPARE(q.recordCount(), 3);
+}
+
+void TestQuery::updateOfVanishedRowFails()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.locate(u"Codigo"_s, 1));
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM empresas WHERE Codigo = 1"_s));
+    QVERIFY(q.edit());
+    q.setValue(u"Empresa"_s, u"X"_s);
+    QVERIFY(!q.post());
+    QVERIFY(!q.lastError().isEmpty());
+    QCOMPARE(q.state(), Query::State::Edit);
+    q.cancel();
+    QVERIFY(!q.remove());
+
+    // An update that writes the same values still counts as done.
+    QVERIFY(q.locate(u"Codigo"_s, 2));
+    QVERIFY(q.edit());
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+}
+
+void TestQuery::textIsCutToColumnSize()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Codigo"_s, 11);
+    q.setValue(u"Empresa"_s, QString(100, u'É'));
+    q.setValue(u"IsentaINSS"_s, u"False"_s);
+    q.setValue(u"CNPJ"_s, u"123456789012345678"_s);
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas where Codigo=11"_s).toString(), QString(80, u'É'));
+    QCOMPARE(m_db->scalar(u"select IsentaINSS from empresas where Codigo=11"_s).toString(), u"F"_s);
+    QCOMPARE(m_db->scalar(u"select CNPJ from empresas where Codigo=11"_s).toString(), u"12345678901234"_s);
+    // The row in the dataset is the stored one (read back by the refresh statement).
+    QCOMPARE(q.asString(u"IsentaINSS"_s), u"F"_s);
+}
+
+void TestQuery::failedPostKeepsEditing()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Codigo"_s, 1); // taken
+    q.setValue(u"Empresa"_s, u"DUPLICADA"_s);
+    QVERIFY(!q.post());
+    QVERIFY2(q.lastError().contains(u"Duplicate"_s), qPrintable(q.lastError()));
+    QCOMPARE(q.state(), Query::State::Insert);
+    QCOMPARE(q.asString(u"Empresa"_s), u"DUPLICADA"_s);
+    QCOMPARE(q.recordCount(), 3);
+    q.setValue(u"Codigo"_s, 4);
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 4);
+}
+
+void TestQuery::beforePostCanChangeAndStop()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    bool allow = false;
+    q.setBeforePost([&](Query &self) {
+        self.setValue(u"Valor"_s, self.asDouble(u"Valor"_s) * 2);
+        if (!allow)
+            self.setError(u"recusado"_s);
+        return allow;
+    });
+    QVERIFY(q.open());
+    QVERIFY(q.locate(u"Codigo"_s, 1));
+    QVERIFY(q.edit());
+    QVERIFY(!q.post());
+    QCOMPARE(q.lastError(), u"recusado"_s);
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toDouble(), 10.5);
+    allow = true;
+    q.setValue(u"Valor"_s, 10.5);
+    QVERIFY(q.post());
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toDouble(), 21.0);
+}
+
+void TestQuery::cancelRestoresValues()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.locate(u"Codigo"_s, 1));
+    QVERIFY(q.edit());
+    q.setValue(u"Empresa"_s, u"MUDOU"_s);
+    QCOMPARE(q.asString(u"Empresa"_s), u"MUDOU"_s);
+    QCOMPARE(q.oldValue(u"Empresa"_s).toString(), u"BETA LTDA"_s);
+    q.cancel();
+    QCOMPARE(q.asString(u"Empresa"_s), u"BETA LTDA"_s);
+    QVERIFY(q.append());
+    q.cancel();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.asString(u"Empresa"_s), u"BETA LTDA"_s);
+}
+
+void TestQuery::editOnEmptyStartsNewRow()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM empresas"_s));
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.isEmpty());
+    QVERIFY(q.edit());
+    QCOMPARE(q.state(), Query::State::Insert);
+}
+
+void TestQuery::pendingRowBlocksAppendAndNavigation()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Empresa"_s, u"SEM CODIGO"_s);
+    // Nothing stores a pending row behind the caller's back.
+    QVERIFY(!q.append());
+    QVERIFY(!q.next());
+    QCOMPARE(q.state(), Query::State::Insert);
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas"_s).toInt(), 3);
+}
+
+void TestQuery::clientFilterAndLocate()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    q.setFilter([](const Query &row) { return row.asString(u"IsentaINSS"_s) != u"S"_s; });
+    QCOMPARE(q.recordCount(), 2);
+    QVERIFY(!q.locate(u"Codigo"_s, 1));
+    QVERIFY(q.locate(u"Empresa"_s, u"GAMA % _ LTDA"_s));
+    QCOMPARE(q.currentRow(), 1);
+    // A row posted by this dataset is hidden when the filter rejects it.
+    QVERIFY(q.append());
+    q.setValue(u"Codigo"_s, 9);
+    q.setValue(u"Empresa"_s, u"ISENTA"_s);
+    q.setValue(u"IsentaINSS"_s, u"S"_s);
+    QVERIFY(q.post());
+    QCOMPARE(q.recordCount(), 2);
+    q.setFilter({});
+    QCOMPARE(q.recordCount(), 4);
+}
+
+void TestQuery::refreshKeepsCurrentRow()
+{
+    Query q(m_db->connectionName());
+    configure(q);
+    QVERIFY(q.open());
+    QVERIFY(q.locate(u"Codigo"_s, 3));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (4, 'AAA')"_s));
+    QSignalSpy reset(&q, &Query::rowsReset);
+    QVERIFY(q.refresh());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.asInt(u"Codigo"_s), 3);
+}
+
+void TestQuery::valuesComeBackTyped()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Data, Bruto) VALUES (5, '2013-05-05', 2305.35)"_s));
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from movimento where Numero = :n"_s);
+    q.setParam(u"n"_s, 5);
+    QVERIFY(q.open());
+    QCOMPARE(q.value(u"Data"_s).toDate(), QDate(2013, 5, 5));
+    QCOMPARE(q.asDouble(u"Bruto"_s), 2305.35);
+    QVERIFY(q.value(u"Liquido"_s).isNull());
+    QCOMPARE(q.asDouble(u"Liquido"_s), 0.0);
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"

@@ -1,0 +1,69 @@
+#include "core/registers/recordcontroller.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The parts of the pattern that need no window and no database.
+class TestRecordController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttons_data();
+    void buttons();
+    void containsPattern_data();
+    void containsPattern();
+};
+
+void TestRecordController::buttons_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("visible"); // inclui altera exclui desiste grava filtra imprime, or "-" for no change
+    QTest::newRow("B") << u"B"_s << u"1110011"_s;
+    QTest::newRow("I") << u"I"_s << u"1001100"_s;
+    QTest::newRow("E") << u"E"_s << u"0101100"_s;
+    QTest::newRow("D") << u"D"_s << u"0010000"_s;
+    QTest::newRow("A") << u"A"_s << u"1110011"_s;
+    QTest::newRow("S") << u"S"_s << u"1110011"_s;
+    QTest::newRow("F") << u"F"_s << u"1110010"_s;
+    QTest::newRow("P") << u"P"_s << u"1110010"_s;
+    QTest::newRow("empty") << QString() << u"-"_s;
+    QTest::newRow("lower b") << u"b"_s << u"-"_s;
+}
+
+void TestRecordController::buttons()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, visible);
+    const auto b = RecordController::buttonsFor(state);
+    if (visible == u"-") {
+        QVERIFY(!b);
+        return;
+    }
+    QVERIFY(b);
+    const QString got = QString::number(b->inclui) + QString::number(b->altera) + QString::number(b->exclui)
+                        + QString::number(b->desiste) + QString::number(b->grava) + QString::number(b->filtra)
+                        + QString::number(b->imprime);
+    QCOMPARE(got, visible);
+}
+
+void TestRecordController::containsPattern_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("plain") << u"SILVA"_s << u"%SILVA%"_s;
+    QTest::newRow("percent") << u"10%"_s << u"%10!%%"_s;
+    QTest::newRow("underscore") << u"A_B"_s << u"%A!_B%"_s;
+    QTest::newRow("escape char") << u"OI!"_s << u"%OI!!%"_s;
+    QTest::newRow("quote") << u"D'AVILA"_s << u"%D'AVILA%"_s;
+}
+
+void TestRecordController::containsPattern()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pattern);
+    QCOMPARE(RecordController::containsPattern(typed), pattern);
+}
+
+QTEST_APPLESS_MAIN(TestRecordController)
+#include "tst_recordcontroller.moc"

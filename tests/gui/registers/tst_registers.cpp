@@ -1,0 +1,526 @@
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "gui/registers/telaautonomos.h"
+#include "gui/registers/telaempresas.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+#include "widgetdriver.h"
+#include "gui/controls/datagrid.h"
+#include "gui/controls/dbcheckbox.h"
+#include "gui/controls/dbedit.h"
+#include "gui/controls/dbmaskedit.h"
+#include "gui/controls/dbnumericedit.h"
+#include "gui/shell/keynavigator.h"
+#include "gui/reports/reportpreview.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// The two registers driven as a user would, offscreen, against the real server.
+class TestRegisters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void toolbarFollowsStateAlsoBehindConfirmation();
+    void refusalsWhileBusy_data();
+    void refusalsWhileBusy();
+    void codesStartAtOneAndReuseTheHighest();
+    void requiredFieldsInOrder();
+    void declinedSaveKeepsRowPending();
+    void leavingLastFieldSaves();
+    void documentCheckOnLeavingTheEdit_data();
+    void documentCheckOnLeavingTheEdit();
+    void flagsAndHiddenColumnsOnSave();
+    void deleteRule_data();
+    void deleteRule();
+    void filterMatchesTypedTextLiterally();
+    void failedInclusionGetsAFreshCode();
+    void listReportHasAllRowsInNameOrder();
+    void organizationListTicksOnlyExempt();
+
+private:
+    template <typename W> W *openWindow();
+    TestDatabase *m_db = nullptr;
+    ScriptedMessages *m_boxes = nullptr;
+    KeyNavigator *m_keys = nullptr;
+    QWidget *m_window = nullptr;
+};
+
+void TestRegisters::init()
+{
+    m_db = new TestDatabase(TDM::myDbName);
+    QVERIFY_DB(*m_db, m_db->isReady());
+    m_boxes = new ScriptedMessages;
+    m_keys = new KeyNavigator;
+}
+
+void TestRegisters::cleanup()
+{
+    if (m_boxes)
+        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
+    delete m_window;
+    m_window = nullptr;
+    delete m_keys;
+    delete m_boxes;
+    m_boxes = nullptr;
+    delete m_db;
+}
+
+template <typename W> W *TestRegisters::openWindow()
+{
+    auto *w = new W;
+    m_window = w;
+    w->show();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("window not active");
+    w->FuncoesTimer();
+    return w;
+}
+
+static QString visibleButtons(RecordScreen *w)
+{
+    QString out;
+    for (QToolButton *b : {w->BTInclui, w->BTAltera, w->BTExclui, w->BTDesiste, w->BTGrava, w->BTFiltra, w->BTImprime})
+        out += b->isVisible() ? u'1' : u'0';
+    return out;
+}
+
+void TestRegisters::toolbarFollowsStateAlsoBehindConfirmation()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(visibleButtons(w), u"1110011"_s);
+    QVERIFY(!w->PNEdicao->isVisible());
+    QVERIFY(w->DBGrid->isEnabled());
+
+    w->BTInclui->click();
+    QCOMPARE(w->state(), u"I"_s);
+    QTRY_COMPARE(visibleButtons(w), u"1001100"_s); // the 50 ms timer
+    QVERIFY(w->PNEdicao->isVisible());
+    QVERIFY(!w->DBGrid->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
+
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    WidgetDriver::type(w->EDTNome, u"maria"_s);
+    QString behindBox;
+    m_boxes->answerNo([&] {
+        QTest::qWait(120); // the timer keeps running while the box is open
+        behindBox = w->state() + u':' + visibleButtons(w);
+    });
+    w->BTGrava->click();
+    QCOMPARE(behindBox, u"S:1110011"_s);
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+
+    // Declined: browsing set on the toolbar, the row still in the panel.
+    QCOMPARE(w->state(), u"B"_s);
+    QTRY_COMPARE(visibleButtons(w), u"1110011"_s);
+    QVERIFY(w->PNEdicao->isVisible());
+    QTRY_COMPARE(w->lbStatus->text(), QString()); // cleared by the timer in "B"
+
+    w->BTAltera->click();
+    QCOMPARE(w->state(), u"E"_s);
+    QTRY_COMPARE(visibleButtons(w), u"0101100"_s);
+    w->BTDesiste->click();
+    QCOMPARE(w->state(), u"B"_s);
+    QVERIFY(!w->PNEdicao->isVisible());
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
+}
+
+void TestRegisters::refusalsWhileBusy_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("include twice") << u"BTInclui"_s << u"BTInclui"_s << u"Inclusão de Registro em Curso"_s;
+    QTest::newRow("alter twice") << u"BTAltera"_s << u"BTAltera"_s << u"Alteração de Registro em Curso"_s;
+    QTest::newRow("include while altering") << u"BTAltera"_s << u"BTInclui"_s << u"Inclusão Não é Possível no Momento"_s;
+    QTest::newRow("alter while including") << u"BTInclui"_s << u"BTAltera"_s << u"Alteração Não é Possível no Momento"_s;
+}
+
+void TestRegisters::refusalsWhileBusy()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ) VALUES (1, 'ALFA', '11222333000181')"_s));
+    auto *w = openWindow<TTelaEmpresas>();
+    // The buttons' slots, as the toolbar would call them whatever it shows.
+    QMetaObject::invokeMethod(w, qPrintable(first + u"Click"_s));
+    QMetaObject::invokeMethod(w, qPrintable(second + u"Click"_s));
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(w->state(), first == u"BTInclui"_s ? u"I"_s : u"E"_s);
+}
+
+void TestRegisters::codesStartAtOneAndReuseTheHighest()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    const QStringList cnpjs = {u"11222333000181"_s, u"11444777000161"_s, u"45723174000110"_s};
+    const QStringList names = {u"BETA"_s, u"ALFA"_s, u"GAMA"_s};
+    for (int i = 0; i < 3; ++i) {
+        w->BTInclui->click();
+        WidgetDriver::type(w->EDTCPF, cnpjs.at(i));
+        WidgetDriver::type(w->EDTNome, names.at(i));
+        m_boxes->answerYes();
+        w->BTGrava->click();
+        QCOMPARE(w->state(), u"B"_s);
+        QVERIFY(!w->PNEdicao->isVisible());
+        QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = '%1'"_s.arg(names.at(i))).toInt(), i + 1);
+        // The grid shows the stored rows in name order, the saved one current.
+        QCOMPARE(w->Empresas->asString(u"Empresa"_s), names.at(i));
+    }
+    QCOMPARE(w->DBGrid->model()->index(0, 1).data().toString(), u"ALFA"_s);
+    QCOMPARE(w->DBGrid->model()->index(0, 2).data().toString(), u"11.444.777/0001-61"_s);
+
+    QVERIFY(w->Empresas->locate(u"Codigo"_s, 3));
+    m_boxes->answerYes();
+    w->BTExclui->click();
+    QCOMPARE(m_boxes->last(), u"GAMA\r\rConfirma a Exclusão da Organização ? "_s);
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, cnpjs.at(2));
+    WidgetDriver::type(w->EDTNome, u"DELTA"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'DELTA'"_s).toInt(), 3);
+}
+
+void TestRegisters::requiredFieldsInOrder()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTNome, u"JOSE"_s);
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o CPF do Autonomo"_s);
+    QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
+    QCOMPARE(w->state(), u"I"_s);
+    QVERIFY(w->PNEdicao->isVisible());
+
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    w->EDTNome->selectAll();
+    QTest::keyClick(w->EDTNome, Qt::Key_Delete);
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o Nome do Autonomos"_s);
+    QCOMPARE(QApplication::focusWidget(), w->EDTNome);
+    QCOMPARE(w->lbStatus->text(), u"Gravando Dados..."_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
+}
+
+void TestRegisters::declinedSaveKeepsRowPending()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ANA', '11144477735')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTAltera->click();
+    WidgetDriver::type(w->EDTNome, u"ANA MARIA"_s);
+    m_boxes->answerNo();
+    w->BTGrava->click();
+    QVERIFY(w->PNEdicao->isVisible());
+    QCOMPARE(w->EDTNome->text(), u"ANA MARIA"_s);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos"_s).toString(), u"ANA"_s);
+    // A new inclusion would have to drop or store the pending row: neither happens.
+    w->BTInclui->click();
+    QCOMPARE(m_boxes->last(), u"Inclusão Não é Possível no Momento"_s);
+    // Alter goes on with the same row; the save then stores it.
+    w->BTAltera->click();
+    QCOMPARE(w->state(), u"E"_s);
+    QCOMPARE(w->EDTNome->text(), u"ANA MARIA"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos"_s).toString(), u"ANA MARIA"_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 1);
+}
+
+void TestRegisters::leavingLastFieldSaves()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"529.982.247-25"_s);
+    WidgetDriver::type(w->EDTNome, u"PEDRO"_s);
+    WidgetDriver::type(w->EDTServicoFixo, u"PINTURA"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTServicoFixo, Qt::Key_Return);
+    QTRY_COMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 1);
+    QCOMPARE(m_boxes->texts().first(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select Servico from autonomos"_s).toString(), u"PINTURA"_s);
+    QTRY_VERIFY(!w->PNEdicao->isVisible());
+
+    // Leaving it with the mouse (a click into another field) asks too.
+    w->BTAltera->click();
+    w->EDTServicoFixo->setFocus(Qt::OtherFocusReason);
+    m_boxes->answerNo();
+    QTest::mouseClick(w->EDTNome, Qt::LeftButton);
+    QTRY_COMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+}
+
+void TestRegisters::documentCheckOnLeavingTheEdit_data()
+{
+    QTest::addColumn<bool>("organization");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("cpf valid") << false << u"52998224725"_s << QString() << u"52998224725"_s;
+    QTest::newRow("cpf wrong digit") << false << u"52998224726"_s << u"529.982.247-26\r\rCPF Inválido."_s << QString();
+    QTest::newRow("cpf all equal") << false << u"11111111111"_s << u"111.111.111-11\r\rCPF Inválido."_s << QString();
+    QTest::newRow("cpf empty") << false << QString() << u"   .   .   -  \r\rCPF Inválido."_s << QString();
+    QTest::newRow("cnpj valid") << true << u"11222333000181"_s << QString() << u"11222333000181"_s;
+    QTest::newRow("cnpj short") << true << u"1122233300018"_s << u"11.222.333/0001-8 \r\rCNPJ Inválido."_s << QString();
+}
+
+void TestRegisters::documentCheckOnLeavingTheEdit()
+{
+    QFETCH(bool, organization);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    RecordScreen *w = organization ? static_cast<RecordScreen *>(openWindow<TTelaEmpresas>())
+                                   : static_cast<RecordScreen *>(openWindow<TTelaAutonomos>());
+    auto *cpf = w->findChild<DBMaskEdit *>(u"EDTCPF"_s);
+    auto *nome = w->findChild<DBEdit *>(u"EDTNome"_s);
+    w->BTInclui->click();
+    WidgetDriver::type(cpf, typed);
+    QTest::keyClick(cpf, Qt::Key_Tab);
+    if (message.isEmpty()) {
+        QTest::qWait(20);
+        QCOMPARE(m_boxes->count(), 0);
+        QCOMPARE(QApplication::focusWidget(), nome);
+        Query *q = organization ? static_cast<TTelaEmpresas *>(w)->Empresas : static_cast<TTelaAutonomos *>(w)->Autonomos;
+        QCOMPARE(q->asString(organization ? u"CNPJ"_s : u"CPF"_s), stored);
+    } else {
+        QTRY_COMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->last(), message);
+        QCOMPARE(QApplication::focusWidget(), cpf);
+        QCOMPARE(cpf->selectedText(), cpf->displayText());
+    }
+}
+
+void TestRegisters::flagsAndHiddenColumnsOnSave()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF, DescPensao, Transportador) "
+                                  "VALUES (1, 'ANA', '11144477735', 123.45, 's')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    QVERIFY(w->EDTTransportador->isChecked()); // "s" shows ticked
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    WidgetDriver::type(w->EDTNome, u"BRUNO"_s);
+    QTest::mouseClick(w->EDTAPosentado, Qt::LeftButton);
+    WidgetDriver::type(w->EDTDependentes, u"2"_s);
+    WidgetDriver::type(w->EDTINSSValor, u"1234,5"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select concat(Transportador, Aposentado) from autonomos where Nome = 'BRUNO'"_s).toString(), u"FS"_s);
+    QCOMPARE(m_db->scalar(u"select DESCINSS from autonomos where Nome = 'BRUNO'"_s).toDouble(), 1234.5);
+    QCOMPARE(m_db->scalar(u"select DESCDependentes from autonomos where Nome = 'BRUNO'"_s).toDouble(), 2.0);
+    QVERIFY(m_db->scalar(u"select DescPensao is null from autonomos where Nome = 'BRUNO'"_s).toBool());
+    QCOMPARE(w->EDTINSSValor->text(), u"1.234,50"_s);
+
+    // Altering a row keeps what no control shows.
+    QVERIFY(w->Autonomos->locate(u"Codigo"_s, 1));
+    w->BTAltera->click();
+    WidgetDriver::type(w->EDTNome, u"ANA LUCIA"_s);
+    QTest::mouseClick(w->EDTTransportador, Qt::LeftButton); // untick
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select DescPensao from autonomos where Codigo = 1"_s).toDouble(), 123.45);
+    QCOMPARE(m_db->scalar(u"select Transportador from autonomos where Codigo = 1"_s).toString(), u"F"_s);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where Codigo = 1"_s).toString(), u"ANA LUCIA"_s);
+}
+
+void TestRegisters::deleteRule_data()
+{
+    QTest::addColumn<bool>("organization");
+    QTest::addColumn<bool>("withReceipt");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("left");
+    QTest::newRow("worker with receipt") << false << true << false << u"ANA\r\rAutonomo Tem Movimento, Não Posso Excluir Cadastro"_s << 1;
+    QTest::newRow("worker, no") << false << false << false << u"ANA\r\rConfirma a Exclusão do Autonomo ? "_s << 1;
+    QTest::newRow("worker, yes") << false << false << true << u"ANA\r\rConfirma a Exclusão do Autonomo ? "_s << 0;
+    QTest::newRow("organization with receipt") << true << true << false << u"ALFA\r\rOrganização Tem Movimento, Não Posso Excluir Cadastro"_s << 1;
+    QTest::newRow("organization, yes") << true << false << true << u"ALFA\r\rConfirma a Exclusão da Organização ? "_s << 0;
+}
+
+void TestRegisters::deleteRule()
+{
+    QFETCH(bool, organization);
+    QFETCH(bool, withReceipt);
+    QFETCH(bool, answer);
+    QFETCH(QString, message);
+    QFETCH(int, left);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (1, 'ANA');"
+                                  "INSERT INTO empresas (Codigo, Empresa) VALUES (1, 'ALFA'), (2, 'OUTRA')"_s));
+    // The receipt may belong to another organization: it still names the worker.
+    if (withReceipt)
+        QVERIFY_DB(*m_db, m_db->exec(organization ? u"INSERT INTO movimento (Numero, Autonomo, Empresa) VALUES (1, 9, 1)"_s
+                                                  : u"INSERT INTO movimento (Numero, Autonomo, Empresa) VALUES (1, 1, 2)"_s));
+    RecordScreen *w = organization ? static_cast<RecordScreen *>(openWindow<TTelaEmpresas>())
+                                   : static_cast<RecordScreen *>(openWindow<TTelaAutonomos>());
+    if (!withReceipt) {
+        if (answer)
+            m_boxes->answerYes();
+        else
+            m_boxes->answerNo();
+    }
+    w->BTExclui->click();
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
+    QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
+                                       : u"select count(*) from autonomos"_s).toInt(), left);
+    QCOMPARE(w->state(), u"B"_s);
+}
+
+void TestRegisters::filterMatchesTypedTextLiterally()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES "
+                                  "(1, 'JOAO D''AVILA'), (2, 'MARIA 10% DESCONTO'), (3, 'ANA_LUZ'), (4, 'ANAXLUZ'), (5, 'ZE 100')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    QCOMPARE(w->Autonomos->recordCount(), 5);
+    const QList<std::pair<QString, QStringList>> cases = {
+        {u"D'AV"_s, {u"JOAO D'AVILA"_s}},
+        {u"10%"_s, {u"MARIA 10% DESCONTO"_s}},
+        {u"A_L"_s, {u"ANA_LUZ"_s}},
+        {u"' OR '1'='1"_s, {}},
+    };
+    for (const auto &[text, names] : cases) {
+        w->BTFiltra->click();
+        QVERIFY(w->EDTFiltro->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+        QTest::keyClicks(w->EDTFiltro, text.toLower());
+        QCOMPARE(w->EDTFiltro->text(), text); // typed in upper case
+        QTest::keyClick(w->EDTFiltro, Qt::Key_Return);
+        const auto shown = [w] {
+            QStringList got;
+            for (int i = 0; i < w->Autonomos->recordCount(); ++i)
+                got << w->Autonomos->value(i, u"Nome"_s).toString();
+            return got;
+        };
+        QTRY_COMPARE(shown(), names);
+        QVERIFY(w->EDTFiltro->isVisible());
+    }
+    // Entering the box empties it; leaving it empty shows every row and hides it.
+    w->BTFiltra->click();
+    QCOMPARE(w->EDTFiltro->text(), QString());
+    QTest::keyClick(w->EDTFiltro, Qt::Key_Return);
+    QTRY_COMPARE(w->Autonomos->recordCount(), 5);
+    QVERIFY(!w->EDTFiltro->isVisible());
+}
+
+void TestRegisters::failedInclusionGetsAFreshCode()
+{
+    // The server refuses one name, as it might refuse any row.
+    QVERIFY_DB(*m_db, m_db->exec(u"DELIMITER //\nCREATE TRIGGER recusa BEFORE INSERT ON empresas FOR EACH ROW "
+                                  "BEGIN IF NEW.Empresa = 'RECUSADA' THEN SIGNAL SQLSTATE '45000' "
+                                  "SET MESSAGE_TEXT = 'recusada'; END IF; END//"_s));
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    WidgetDriver::type(w->EDTNome, u"RECUSADA"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(), u"Não Foi Possível Efetivar a Inclusão da Organização"_s);
+    QCOMPARE(w->state(), u"B"_s);
+    QVERIFY(w->PNEdicao->isVisible());
+    QVERIFY(w->Empresas->value(u"Codigo"_s).isNull());
+
+    // Meanwhile another station takes code 1; the next save reads a fresh highest code.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (1, 'OUTRA ESTACAO')"_s));
+    w->BTAltera->click();
+    WidgetDriver::type(w->EDTNome, u"ACEITA"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->count(), 3); // confirmation, failure, confirmation
+    QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
+    QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
+    QVERIFY(!w->PNEdicao->isVisible());
+}
+
+// The detail lines of a laid-out list, each as its texts joined by "|".
+static QStringList detailLines(const ReportDocument &doc, QList<bool> *ticks = nullptr)
+{
+    QStringList lines;
+    QMap<int, QStringList> byBand;
+    for (const ReportDocument::Page &page : doc.pages) {
+        for (const ReportDocument::Item &item : page.items) {
+            if (doc.bands.at(item.band).kind != ReportDocument::BandKind::Detail)
+                continue;
+            if (item.kind == ReportItem::Kind::CheckBox && ticks)
+                ticks->append(item.checked);
+            else if (item.kind == ReportItem::Kind::Text)
+                byBand[item.band] << item.text;
+        }
+    }
+    for (const QStringList &texts : std::as_const(byBand))
+        lines << texts.join(u'|');
+    return lines;
+}
+
+void TestRegisters::listReportHasAllRowsInNameOrder()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF, INSS, ISSNumero) VALUES "
+                                  "(1, 'ZELIA', '52998224725', '123', NULL), (2, 'ABEL', '11144477735', NULL, '99'),"
+                                  "(3, 'MARIA', NULL, NULL, NULL)"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    // The grid shows one row only.
+    w->BTFiltra->click();
+    QTest::keyClicks(w->EDTFiltro, u"ZE"_s);
+    QTest::keyClick(w->EDTFiltro, Qt::Key_Return);
+    QTRY_COMPARE(w->Autonomos->recordCount(), 1);
+    // A row stored elsewhere after the window opened is listed too.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (4, 'BRUNA')"_s));
+
+    ReportDocument shown;
+    QString during;
+    ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
+        shown = doc;
+        QTest::qWait(120);
+        during = w->state() + u':' + visibleButtons(w);
+        return 0;
+    });
+    w->BTImprime->click();
+    ReportPreview::setRunner({});
+    QCOMPARE(during, u"P:1110010"_s);
+    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(shown.pageCount(), 1);
+    QCOMPARE(shown.orientation, QPageLayout::Portrait);
+    QVERIFY(shown.find(u"Relação de Autonomos"_s).isValid());
+    QVERIFY(shown.find(u"TOLVERA - Sistema de Controle e Emissão de RPAs"_s).isValid());
+    QVERIFY(shown.find(u"Página 1 de 1"_s).isValid());
+    QCOMPARE(detailLines(shown), (QStringList{u"2|ABEL|111.444.777-35||99"_s, u"4|BRUNA|||"_s,
+                                               u"3|MARIA|||"_s, u"1|ZELIA|529.982.247-25|123|"_s}));
+    QCOMPARE(w->Autonomos->recordCount(), 1); // the grid keeps its filter
+}
+
+void TestRegisters::organizationListTicksOnlyExempt()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, IsentaINSS) VALUES "
+                                  "(1, 'DELTA', '11222333000181', 'S'), (2, 'ALFA', NULL, 's'), (3, 'CAPA', NULL, 'F'),"
+                                  "(4, 'BETA', NULL, NULL)"_s));
+    auto *w = openWindow<TTelaEmpresas>();
+    ReportDocument shown;
+    ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
+        shown = doc;
+        return 0;
+    });
+    w->BTImprime->click();
+    ReportPreview::setRunner({});
+    QVERIFY(shown.find(u"Relação de Empresas"_s).isValid());
+    QVERIFY(shown.find(u"Isenta INSS"_s).isValid());
+    QList<bool> ticks;
+    const QStringList lines = detailLines(shown, &ticks);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).startsWith(u"2|ALFA|"_s));
+    QCOMPARE(lines.at(3), u"1|DELTA|11.222.333/0001-81"_s);
+    QCOMPARE(ticks, (QList<bool>{false, false, false, true})); // ALFA "s", BETA null, CAPA "F", DELTA "S"
+    QVERIFY(!w->RelEmp->isOpen());
+}
+
+QTEST_MAIN(TestRegisters)
+#include "tst_registers.moc"

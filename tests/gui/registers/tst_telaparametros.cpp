@@ -1,0 +1,225 @@
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "core/receipts/receiptcalculation.h"
+#include "gui/registers/telaparametros.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+#include "gui/controls/dbedit.h"
+#include "gui/controls/dbnumericedit.h"
+#include "gui/controls/dbradiogroup.h"
+
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestTelaParametros : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyTableGetsItsRowOnConfirm();
+    void cancelOrTitleBarStoresNothing_data();
+    void cancelOrTitleBarStoresNothing();
+    void storedRowIsShown();
+    void valueOutsideTheChoicesSelectsNone();
+    void lastConfirmWins();
+    void failedPostKeepsWindowInEdit();
+    void firstRunTablesGivePublishedResults_data();
+    void firstRunTablesGivePublishedResults();
+
+private:
+    TTelaParametros *openWindow();
+    TestDatabase *m_db = nullptr;
+    ScriptedMessages *m_boxes = nullptr;
+    QList<QPointer<TTelaParametros>> m_windows;
+};
+
+void TestTelaParametros::init()
+{
+    m_db = new TestDatabase(TDM::myDbName);
+    QVERIFY_DB(*m_db, m_db->isReady());
+    m_boxes = new ScriptedMessages;
+}
+
+void TestTelaParametros::cleanup()
+{
+    for (const auto &w : std::as_const(m_windows))
+        delete w.data();
+    m_windows.clear();
+    delete m_boxes;
+    delete m_db;
+}
+
+TTelaParametros *TestTelaParametros::openWindow()
+{
+    auto *w = new TTelaParametros;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_windows << w;
+    w->show();
+    return w;
+}
+
+static const QString kFirstRunRow =
+    u"select concat_ws('|', Registro, RPANumero, Configuracao, ImpressaoRPA, coalesce(ISS, 'null'), "
+    "coalesce(INSSMax, 'null'), coalesce(IR1Valor, 'null'), coalesce(LocalidadePadrao, 'null')) from parametros"_s;
+
+void TestTelaParametros::emptyTableGetsItsRowOnConfirm()
+{
+    TTelaParametros *w = openWindow();
+    QCOMPARE(w->windowTitle(), u" TOLVERA - [ TABELAS E PARAMETROS ]"_s);
+    QCOMPARE(w->RGConfiguracao->selected(), 0);
+    QCOMPARE(w->RGImpressao->selected(), 2);
+    QVERIFY(!w->GBLocalidade->isVisible());
+    w->SpeedButton4->click();
+    QTRY_VERIFY(m_windows.first().isNull()); // closed
+    QCOMPARE(m_db->scalar(u"select count(*) from parametros"_s).toInt(), 1);
+    QCOMPARE(m_db->scalar(kFirstRunRow).toString(), u"1|1|O|D|null|null|null|null"_s);
+    // Every other value of the row is empty too.
+    QCOMPARE(m_db->scalar(u"select count(*) from parametros where coalesce(IR2Valor, IR3Valor, IR4Valor, IR5Valor, "
+                           "IR1Aliquota, IR5Aliquota, IR1Deducao, IR5Deducao, IRDependente, IRAposentadoria, INSSMin, "
+                           "INSSAliquota1, INSSAliquota2, INSSTranportador) is null"_s).toInt(), 1);
+}
+
+void TestTelaParametros::cancelOrTitleBarStoresNothing_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::addColumn<bool>("rowExists");
+    QTest::newRow("cancel, empty table") << false << false;
+    QTest::newRow("title bar, empty table") << true << false;
+    QTest::newRow("cancel, row changed") << false << true;
+    QTest::newRow("title bar, row changed") << true << true;
+}
+
+void TestTelaParametros::cancelOrTitleBarStoresNothing()
+{
+    QFETCH(bool, titleBar);
+    QFETCH(bool, rowExists);
+    if (rowExists)
+        QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    w->EDTISS->setFocus();
+    w->EDTISS->selectAll();
+    QTest::keyClicks(w->EDTISS, u"7,5"_s);
+    w->RGConfiguracao->choices().at(2)->click();
+    if (titleBar)
+        w->close();
+    else
+        w->SpeedButton5->click();
+    QTRY_VERIFY(m_windows.first().isNull());
+    if (rowExists)
+        QCOMPARE(m_db->scalar(u"select concat(ISS, Configuracao) from parametros"_s).toString(), u"5.00O"_s);
+    else
+        QCOMPARE(m_db->scalar(u"select count(*) from parametros"_s).toInt(), 0);
+}
+
+void TestTelaParametros::storedRowIsShown()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE parametros SET Configuracao = 'A', ImpressaoRPA = '2', RPANumero = 250"_s));
+    TTelaParametros *w = openWindow();
+    QCOMPARE(w->EDTINSSMax->text(), u"8.475,55"_s);
+    QCOMPARE(w->EDTINSSAliquota1->text(), u"11,0"_s);
+    QCOMPARE(w->EDTIRValor[1]->text(), u"2.826,65"_s);
+    QCOMPARE(w->EDTIRAliquota[1]->text(), u"7,5"_s);
+    QCOMPARE(w->EDTIRDeducao[4]->text(), u"908,73"_s);
+    QCOMPARE(w->EDTIRDependente->text(), u"189,59"_s);
+    QCOMPARE(w->EDTISS->text(), u"5,0"_s);
+    QCOMPARE(w->EDTINSSMin->text(), QString());
+    QCOMPARE(w->EDTRPANumero->text(), u"250"_s);
+    QCOMPARE(w->RGConfiguracao->selected(), 1);
+    QCOMPARE(w->RGImpressao->selected(), 1);
+}
+
+void TestTelaParametros::valueOutsideTheChoicesSelectsNone()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO parametros (Registro, Configuracao, ImpressaoRPA) VALUES (1, 'X', 'd')"_s));
+    TTelaParametros *w = openWindow();
+    QCOMPARE(w->RGConfiguracao->selected(), -1);
+    QCOMPARE(w->RGImpressao->selected(), -1);
+    for (QRadioButton *b : w->RGConfiguracao->choices())
+        QVERIFY(!b->isChecked());
+    w->SpeedButton4->click();
+    QCOMPARE(m_db->scalar(u"select concat(Configuracao, ImpressaoRPA) from parametros"_s).toString(), u"Xd"_s);
+}
+
+void TestTelaParametros::lastConfirmWins()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *a = openWindow();
+    TTelaParametros *b = openWindow();
+    a->RGConfiguracao->choices().at(1)->click(); // Autonomo
+    b->RGConfiguracao->choices().at(2)->click(); // Multi
+    b->EDTINSSMax->setFocus();
+    b->EDTINSSMax->selectAll();
+    QTest::keyClicks(b->EDTINSSMax, u"9000"_s);
+    a->SpeedButton4->click();
+    QCOMPARE(m_db->scalar(u"select Configuracao from parametros"_s).toString(), u"A"_s);
+    b->SpeedButton4->click();
+    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"M|9000.00"_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from parametros"_s).toInt(), 1);
+}
+
+void TestTelaParametros::failedPostKeepsWindowInEdit()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    QVERIFY_DB(*m_db, m_db->exec(u"DROP TABLE parametros"_s));
+    w->SpeedButton4->click();
+    QCOMPARE(m_boxes->lastKind(), u"error"_s);
+    QVERIFY2(m_boxes->last().contains(u"parametros"_s), qPrintable(m_boxes->last()));
+    QVERIFY(!m_windows.first().isNull());
+    QVERIFY(w->Parametros->isEditing());
+    w->SpeedButton5->click();
+    QTRY_VERIFY(m_windows.first().isNull());
+}
+
+void TestTelaParametros::firstRunTablesGivePublishedResults_data()
+{
+    QTest::addColumn<double>("bruto");
+    QTest::addColumn<double>("dependentes");
+    QTest::addColumn<double>("inss");
+    QTest::addColumn<double>("irrf");
+    QTest::addColumn<double>("liquido");
+    // 3.000,00: INSS 330,00; base 2.670,00 in the 7,5 % bracket: 200,25 - 182,16 = 18,09.
+    QTest::newRow("3000") << 3000.0 << 0.0 << 330.0 << 18.09 << 3000.0 - 150.0 - 330.0 - 18.09;
+    // 2.700,00: INSS 297,00; base 2.403,00 is exempt.
+    QTest::newRow("2700 exempt") << 2700.0 << 0.0 << 297.0 << 0.0 << 2700.0 - 135.0 - 297.0;
+    // 6.000,00, one dependant: INSS 660,00; base 5.150,41 at 27,5 %: 1.416,36 - 908,73 = 507,63.
+    QTest::newRow("6000 one dependant") << 6000.0 << 1.0 << 660.0 << 507.63 << 6000.0 - 300.0 - 660.0 - 507.63;
+    // 10.000,00: INSS at the ceiling, 11 % of 8.475,55 = 932,31; base 9.067,69: 2.493,61 - 908,73 = 1.584,88.
+    QTest::newRow("10000 ceiling") << 10000.0 << 0.0 << 932.31 << 1584.88 << 10000.0 - 500.0 - 932.31 - 1584.88;
+}
+
+void TestTelaParametros::firstRunTablesGivePublishedResults()
+{
+    QFETCH(double, bruto);
+    QFETCH(double, dependentes);
+    QFETCH(double, inss);
+    QFETCH(double, irrf);
+    QFETCH(double, liquido);
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/samples.sql"_s)));
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 4);
+    Query p;
+    p.setSql(u"Select * from parametros"_s);
+    QVERIFY2(p.open(), qPrintable(p.lastError()));
+    ReceiptCalculation::Input in{};
+    in.Bruto = bruto;
+    in.DESCDependentes = dependentes;
+    in.IsentaINSS = u"F"_s;
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &f) { return p.asDouble(f); });
+    const auto r = ReceiptCalculation::calculate(in);
+    QCOMPARE(r.ISS, bruto * 0.05);
+    QCOMPARE(r.INSS, inss);
+    QCOMPARE(r.IRPF, irrf);
+    QCOMPARE(qRound64(r.Liquido * 100), qRound64(liquido * 100));
+}
+
+QTEST_MAIN(TestTelaParametros)
+#include "tst_telaparametros.moc"

@@ -1,0 +1,373 @@
+#include "gui/shell/backgroundmdiarea.h"
+#include "gui/shell/telaprincipal.h"
+#include "core/settings/settingsstore.h"
+#include "core/db/tdm.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+#include "gui/shell/focuscolor.h"
+#include "gui/shell/keynavigator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+class TestTelaPrincipal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void statusText_data();
+    void statusText();
+    void receiptWindow_data();
+    void receiptWindow();
+    void captionsAndMenus_data();
+    void captionsAndMenus();
+    void statusLineWithoutDatabase();
+    void cipherKeyComesFromSettings();
+    void reportItemsFollowMode_data();
+    void reportItemsFollowMode();
+    void menusOffWithinASecondOfLosingConnection();
+    void timerErrorIsShownOnce();
+    void childWindowsListedAndTiled();
+    void registersOpenFromTheMenu();
+    void modeChosenInParametersTakesEffect();
+    void enterMovesAndFocusColours();
+
+private:
+    bool connect(TestDatabase &tdb);
+    QTemporaryDir m_dir;
+    TDM *m_dm = nullptr;
+    TTelaPrincipal *m_main = nullptr;
+};
+
+void TestTelaPrincipal::init()
+{
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u".ini"_s).toUtf8());
+    m_dm = new TDM;
+}
+
+void TestTelaPrincipal::cleanup()
+{
+    delete m_main;
+    m_main = nullptr;
+    delete m_dm;
+    m_dm = nullptr;
+}
+
+bool TestTelaPrincipal::connect(TestDatabase &tdb)
+{
+    const Connection::Target t = tdb.target();
+    SettingsStore::write(u"DB"_s, u"Host"_s, t.host);
+    SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port));
+    SettingsStore::write(u"DB"_s, u"Database"_s, t.database);
+    SettingsStore::write(u"DB"_s, u"User"_s, t.user);
+    SettingsStore::write(u"DB"_s, u"Password"_s, t.password);
+    return m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+}
+
+void TestTelaPrincipal::statusText_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connected") << true << u"rpa"_s << u"Servidor1"_s << u"BASE DE DADOS CONECTADA: RPA EM SERVIDOR1 "_s;
+    QTest::newRow("localhost") << true << u"RPA"_s << u"localhost"_s << u"BASE DE DADOS CONECTADA: RPA EM LOCALHOST "_s;
+    QTest::newRow("accents") << true << u"recibos_são"_s << u"h"_s << u"BASE DE DADOS CONECTADA: RECIBOS_SÃO EM H "_s;
+    QTest::newRow("none") << false << u"rpa"_s << u"x"_s << u"Nenhuma Base de Dados Conectada "_s;
+}
+
+void TestTelaPrincipal::statusText()
+{
+    QFETCH(bool, connected);
+    QFETCH(QString, database);
+    QFETCH(QString, server);
+    QFETCH(QString, text);
+    QCOMPARE(TTelaPrincipal::statusText(connected, database, server), text);
+}
+
+void TestTelaPrincipal::receiptWindow_data()
+{
+    using W = TTelaPrincipal::ReceiptWindow;
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<W>("window");
+    QTest::newRow("O") << u"O"_s << W::Organizacao;
+    QTest::newRow("A") << u"A"_s << W::Autonomo;
+    QTest::newRow("M") << u"M"_s << W::Multi;
+    QTest::newRow("m") << u"m"_s << W::None;
+    QTest::newRow("o") << u"o"_s << W::None;
+    QTest::newRow("empty") << QString() << W::None;
+    QTest::newRow("blank") << u" "_s << W::None;
+}
+
+void TestTelaPrincipal::receiptWindow()
+{
+    using W = TTelaPrincipal::ReceiptWindow;
+    QFETCH(QString, mode);
+    QFETCH(W, window);
+    QCOMPARE(TTelaPrincipal::receiptWindowFor(mode), window);
+}
+
+void TestTelaPrincipal::captionsAndMenus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    const QList<std::pair<const char *, const char *>> items = {
+        {"NovoInventrio1", "Cadastro da(s) Organização(ões)"},
+        {"DadosdoCliente1", "Cadastro do(s) Autonomo(s)"},
+        {"ImportarCadastrodeProdutos1", "Movimentação de Recibos"},
+        {"RelAuto", "Relatório de Recibos por Autonomo"},
+        {"RelProj", "Relatório de Recibos por Projeto"},
+        {"RelOrg", "Relatórios de Recibos por Organização/Empresa"},
+        {"ExportarDadosdoInventrio1", "Parametros e Tabelas"},
+        {"UsuriosdoSistema1", "Usuários do Sistema"},
+        {"AlteraodeSenha1", "Cadastramento/Alteração de Senha"},
+        {"SairdoSistema1", "Sair do Sistema"},
+        {"BackupdoBancodeDados1", "Backup do Banco de Dados"},
+        {"RecuperaodeDados1", "Recuperação de Dados"},
+        {"ManutenodoBancodeDados1", "Manutenção do Banco de Dados"},
+        {"HistricodeAtualizaes1", "Histórico de Atualizações"},
+        {"OrganizaremCascata1", "Organizar em Cascata"},
+        {"OrganizarnaVertical1", "Organizar na Vertical"},
+        {"OrganizarnaHorizontal1", "Organizar na Horizontal"},
+    };
+    for (const auto &[name, caption] : items)
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption);
+}
+
+void TestTelaPrincipal::captionsAndMenus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    m_main = new TTelaPrincipal(m_dm);
+    QCOMPARE(m_main->windowTitle(), u" TOLVERA - Sistema de Emissão e Controle de RPAs - [v. 13/05.14]"_s);
+    auto *action = m_main->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(m_main->MenuPrincipal->title(), u"Menu Principal"_s);
+    QCOMPARE(m_main->Utilitarios->title(), u"Utilitários"_s);
+    QCOMPARE(m_main->Janelas->title(), u"Janelas"_s);
+    QCOMPARE(m_main->Relatrios1->title(), u"Relatórios"_s);
+}
+
+void TestTelaPrincipal::statusLineWithoutDatabase()
+{
+    SettingsStore::write(u"DB"_s, u"Port"_s, u"33O6"_s);
+    m_dm->DataModuleCreate();
+    m_main = new TTelaPrincipal(m_dm);
+    QCOMPARE(m_main->lbBanco->text(), u"Nenhum Banco de Dados Conectado  "_s); // before showing
+    m_main->show();
+    QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
+    m_main->Timer1Timer();
+    QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
+    QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
+    QVERIFY(!m_main->Janelas->menuAction()->isEnabled());
+    QVERIFY(m_main->Image6->isEnabled());
+}
+
+void TestTelaPrincipal::cipherKeyComesFromSettings()
+{
+    QVERIFY(SettingsStore::write(u"Defaults"_s, u"CipherKey"_s, u"246813"_s));
+    m_main = new TTelaPrincipal(m_dm);
+    QCOMPARE(m_main->cripto().key(), u"246813"_s);
+}
+
+void TestTelaPrincipal::reportItemsFollowMode_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<bool>("organizationMode");
+    QTest::newRow("O") << u"'O'"_s << true;
+    QTest::newRow("A") << u"'A'"_s << false;
+    QTest::newRow("M") << u"'M'"_s << false;
+    QTest::newRow("o") << u"'o'"_s << false;
+    QTest::newRow("empty") << u"''"_s << false;
+    QTest::newRow("null") << u"NULL"_s << false;
+}
+
+void TestTelaPrincipal::reportItemsFollowMode()
+{
+    QFETCH(QString, insert);
+    QFETCH(bool, organizationMode);
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(u"INSERT INTO parametros (Registro, Configuracao) VALUES (1, %1)"_s.arg(insert)));
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    QCOMPARE(m_main->lbBanco->text(), TTelaPrincipal::statusText(true, tdb.name(), tdb.target().host));
+    m_main->Timer1Timer();
+    QVERIFY(m_main->MenuPrincipal->menuAction()->isEnabled());
+    QCOMPARE(m_main->RelAuto->isVisible(), organizationMode);
+    QCOMPARE(m_main->RelProj->isVisible(), organizationMode);
+    QCOMPARE(m_main->RelOrg->isVisible(), !organizationMode);
+
+    // A change of mode shows at the next tick, without a restart.
+    QVERIFY_DB(tdb, tdb.exec(organizationMode ? u"UPDATE parametros SET Configuracao = 'A'"_s
+                                              : u"UPDATE parametros SET Configuracao = 'O'"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->RelOrg->isVisible(), organizationMode, 1500);
+}
+
+void TestTelaPrincipal::menusOffWithinASecondOfLosingConnection()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->MenuPrincipal->menuAction()->isEnabled(), 1500);
+    QSqlQuery id(m_dm->MyDB());
+    QVERIFY(id.exec(u"SELECT CONNECTION_ID()"_s) && id.next());
+    QVERIFY_DB(tdb, tdb.exec(u"KILL %1"_s.arg(id.value(0).toLongLong())));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->MenuPrincipal->menuAction()->isEnabled(), 1100);
+    QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
+    QVERIFY(!m_main->Janelas->menuAction()->isEnabled());
+}
+
+void TestTelaPrincipal::timerErrorIsShownOnce()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    QVERIFY_DB(tdb, tdb.exec(u"DROP TABLE parametros"_s));
+    ScriptedMessages boxes;
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->Timer1Timer();
+    m_main->Timer1Timer();
+    m_main->Timer1Timer();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastKind(), u"error"_s);
+    QVERIFY2(boxes.last().contains(u"parametros"_s), qPrintable(boxes.last()));
+}
+
+void TestTelaPrincipal::childWindowsListedAndTiled()
+{
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->resize(1024, 768);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    auto *a = new QWidget;
+    a->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    auto *b = new QWidget;
+    b->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    QMdiSubWindow *sa = m_main->openChild(a);
+    QMdiSubWindow *sb = m_main->openChild(b);
+    emit m_main->Janelas->aboutToShow();
+    int listed = 0;
+    for (QAction *act : m_main->Janelas->actions())
+        if (act->text().endsWith(u" TOLVERA - [ Cadastro de Autonomos ]"_s))
+            ++listed;
+    QCOMPARE(listed, 2);
+
+    m_main->OrganizarnaVertical1->trigger();
+    QCOMPARE(sa->geometry().top(), sb->geometry().top());
+    QVERIFY(sa->geometry().right() < sb->geometry().left());
+    m_main->OrganizarnaHorizontal1->trigger();
+    QCOMPARE(sa->geometry().left(), sb->geometry().left());
+    QVERIFY(sa->geometry().bottom() < sb->geometry().top());
+
+    // A closed child frees itself and leaves the list.
+    QPointer<QWidget> gone(a);
+    sa->close();
+    QTRY_VERIFY(gone.isNull());
+    emit m_main->Janelas->aboutToShow();
+    listed = 0;
+    for (QAction *act : m_main->Janelas->actions())
+        if (act->text().endsWith(u" TOLVERA - [ Cadastro de Autonomos ]"_s))
+            ++listed;
+    QCOMPARE(listed, 1);
+}
+
+void TestTelaPrincipal::registersOpenFromTheMenu()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    // Each choice opens a new window, even of a kind already open.
+    m_main->DadosdoCliente1->trigger();
+    m_main->DadosdoCliente1->trigger();
+    m_main->NovoInventrio1->trigger();
+    QStringList titles;
+    for (QMdiSubWindow *w : m_main->mdiArea()->subWindowList())
+        titles << w->widget()->windowTitle();
+    QCOMPARE(titles, (QStringList{u" TOLVERA - [ Cadastro de Autonomos ]"_s, u" TOLVERA - [ Cadastro de Autonomos ]"_s,
+                                  u" TOLVERA - [ Cadastro de Organizações ]"_s}));
+}
+
+void TestTelaPrincipal::modeChosenInParametersTakesEffect()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    m_main->Timer1Timer();
+    QVERIFY(m_main->RelAuto->isVisible());
+    m_main->ExportarDadosdoInventrio1->trigger();
+    QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
+    QVERIFY(sub);
+    QCOMPARE(sub->widget()->windowTitle(), u" TOLVERA - [ TABELAS E PARAMETROS ]"_s);
+    const QList<QRadioButton *> choices = sub->widget()->findChildren<QRadioButton *>();
+    choices.at(1)->click(); // "Autonomo"
+    QCOMPARE(choices.at(1)->text(), u"Autonomo"_s);
+    sub->widget()->findChild<QPushButton *>(u"SpeedButton4"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->RelOrg->isVisible(), 1100);
+    QVERIFY(!m_main->RelAuto->isVisible());
+    QVERIFY(!m_main->RelProj->isVisible());
+}
+
+void TestTelaPrincipal::enterMovesAndFocusColours()
+{
+    m_main = new TTelaPrincipal(m_dm);
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *first = new QLineEdit(&form);
+    auto *second = new QLineEdit(&form);
+    auto *memo = new QPlainTextEdit(&form);
+    auto *third = new QLineEdit(&form);
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
+                       static_cast<QWidget *>(memo), static_cast<QWidget *>(third)})
+        layout->addWidget(w);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(first->palette().color(QPalette::Base), FocusColor::color);
+    QCOMPARE(first->font().family(), u"Arial"_s);
+    QCOMPARE(first->font().pointSize(), 8);
+
+    QTest::keyClick(first, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), second);
+    QVERIFY(first->palette().color(QPalette::Base) != FocusColor::color);
+    QCOMPARE(second->palette().color(QPalette::Base), FocusColor::color);
+    QTest::keyClick(second, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Down);
+    QTest::keyClick(second, Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    // A multi-line edit keeps Enter for itself.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), u"\n"_s);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), memo);
+}
+
+QTEST_MAIN(TestTelaPrincipal)
+#include "tst_telaprincipal.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// Words of a PDF with their boxes in mm from the paper's corner, read back with
+// poppler's pdftotext -bbox, and the other poppler tools the output tests use.
+class PdfWords
+{
+public:
+    struct Word
+    {
+        int page;
+        QString text;
+        QRectF mm;
+    };
+
+    static QList<Word> read(const QString &pdfPath, QString *error = nullptr);
+    static QList<Word> parse(const QString &bboxHtml);
+    // Runs a poppler tool; its standard output, or empty with *error set.
+    static QString tool(const QString &program, const QStringList &args, QString *error = nullptr);
+};

@@ -1,0 +1,38 @@
+#include "samplereceipts.h"
+
+#include <QDate>
+
+using namespace Qt::StringLiterals;
+
+QString SampleReceipts::workerName(int group)
+{
+    return u"AUTONOMO %1"_s.arg(group + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString SampleReceipts::period()
+{
+    return u"Período de 01/05/2013 A 31/05/2013"_s;
+}
+
+QList<QVariantMap> SampleReceipts::rows(const QList<int> &groupSizes)
+{
+    QList<QVariantMap> out;
+    int number = 0;
+    for (int g = 0; g < groupSizes.size(); ++g) {
+        for (int i = 0; i < groupSizes.at(g); ++i) {
+            ++number;
+            out.append({{u"Nome"_s, workerName(g)},
+                        {u"CPF"_s, u"1234567890%1"_s.arg(g % 10)},
+                        {u"Data"_s, QDate(2013, 5, 1).addDays(i % 31)},
+                        {u"Servico"_s, u"Serviço de consultoria nº %1"_s.arg(number)},
+                        {u"Projeto"_s, u"P%1"_s.arg(g + 1)},
+                        {u"Bruto"_s, 1000.0},
+                        {u"ISS"_s, 50.0},
+                        {u"IRPF"_s, 0.0},
+                        {u"Liquido"_s, 950.0},
+                        {u"INSS"_s, 0.0},
+                        {u"INSSEmpresa"_s, 200.0}});
+        }
+    }
+    return out;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// Report rows of receipts for the period-report tests.
+class SampleReceipts
+{
+public:
+    // Rows for groups of the given sizes: worker "AUTONOMO 01", "AUTONOMO 02"...,
+    // every receipt with Bruto 1.000,00, ISS 50,00, no IRPF nor INSS withheld,
+    // Liquido 950,00 and the organization's INSS 200,00.
+    static QList<QVariantMap> rows(const QList<int> &groupSizes);
+    static QString workerName(int group); // 0-based
+    // The period line the tests print: "Período de 01/05/2013 A 31/05/2013".
+    static QString period();
+};
