@@ -1,13 +1,46 @@
 #include "gui/shell/telaprincipal.h"
+#include "core/commandline.h"
 #include "core/db/tdm.h"
 #include "gui/shell/dialogmessages.h"
 #include "core/messages.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// A command shows no window, so it needs no display: the offscreen platform
+// gives it fonts for the PDFs on a machine without one.
+int runCommand(int argc, char **argv)
+{
+    // Standard error carries the command's one line; Qt's own notes (a missing
+    // runtime folder and the like) would only bury it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtFatalMsg)
+            fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("TOLVERA"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return CommandLine(out, err).run(QGuiApplication::arguments());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::wantsCommand(arguments))
+        return runCommand(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TOLVERA"));
     DialogMessages dialogs;

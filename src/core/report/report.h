@@ -31,6 +31,9 @@ class Report
 public:
     void setDocName(const QString &name) { m_docName = name; } // the print job's title
     QString docName() const { return m_docName; }
+    // The name a saved copy is offered under, without extension; empty: the job title.
+    void setFileName(const QString &name) { m_fileName = name; }
+    QString fileName() const { return m_fileName; }
     void setOrientation(QPageLayout::Orientation o) { m_orientation = o; }
     QPageLayout::Orientation orientation() const { return m_orientation; }
     void setMargins(const QMarginsF &mm) { m_margins = mm; }
@@ -62,6 +65,7 @@ public:
 
 private:
     QString m_docName;
+    QString m_fileName;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QMarginsF m_margins{10, 10, 10, 10};
     bool m_textSearch = false;

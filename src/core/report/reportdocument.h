@@ -67,6 +67,7 @@ public:
     };
 
     QString docName;
+    QString fileName; // offered when saving, without extension; empty: docName
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QSizeF paperSize{210, 297}; // mm, as the paper lies
     QMarginsF margins;          // mm

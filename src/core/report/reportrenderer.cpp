@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 using Kind = ReportItem::Kind;
@@ -129,12 +130,20 @@ QImage ReportRenderer::pageImage(int page, double dpi) const
 
 bool ReportRenderer::writePdf(const QString &path, QString *error) const
 {
-    QPdfWriter writer(path);
-    writer.setResolution(int(pdfDpi));
-    writer.setPageLayout(m_doc.pageLayout());
-    writer.setTitle(m_doc.docName);
-    writer.setCreator(u"TOLVERA"_s);
-    if (!paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1)) {
+    // Written aside and put in place at the end: a failed write leaves no half
+    // file and keeps an older file of that name as it was.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        QPdfWriter writer(&file);
+        writer.setResolution(int(pdfDpi));
+        writer.setPageLayout(m_doc.pageLayout());
+        writer.setTitle(m_doc.docName);
+        writer.setCreator(u"TOLVERA"_s);
+        ok = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
+    }
+    if (!ok || !file.commit()) {
+        file.cancelWriting();
         if (error)
             *error = u"Não foi possível gravar o arquivo %1"_s.arg(path);
         return false;

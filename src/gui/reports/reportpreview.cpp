@@ -9,6 +9,7 @@
 #include "core/report/reportrenderer.h"
 #include "core/report/reporttextwriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -369,6 +371,10 @@ void ReportPreview::updateState()
 
 QString ReportPreview::suggestedName(const QString &suffix) const
 {
+    // A document with a file name of its own (a receipt) goes to the documents folder.
+    if (!m_doc.fileName.isEmpty())
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(m_doc.fileName + suffix);
     QString name = m_doc.docName.isEmpty() ? u"relatorio"_s : m_doc.docName;
     for (QChar &c : name) {
         if (u"\\/:*?\"<>|"_s.contains(c))

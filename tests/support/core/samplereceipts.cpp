@@ -36,3 +36,21 @@ QList<QVariantMap> SampleReceipts::rows(const QList<int> &groupSizes)
     }
     return out;
 }
+
+QString SampleReceipts::receiptSql()
+{
+    return uR"(
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, IsentaINSS) VALUES
+  (1, 'ORGANIZACAO UM', '11222333000181', 'CAMPINAS', 'F'),
+  (2, 'ORGANIZACAO DOIS', '15881399000134', 'SÃO PAULO', 'F');
+INSERT INTO autonomos (Codigo, Nome, CPF, INSS, Identidade, OrgaoEmissor, ISSNumero, DESCDependentes,
+                       Endereco, Localidade) VALUES
+  (5, 'ANA PAULA FERREIRA', '75364556824', '12345678901', '28456789', 'SSP/SP', '4455667', 2,
+   'RUA DAS ACÁCIAS, 120 - VILA MARIANA', '04101-000 SÃO PAULO SP');
+INSERT INTO parametros (Registro, RPANumero, Configuracao, ImpressaoRPA) VALUES (1, 1, 'O', 'D');
+INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, IRPF, ISS,
+                       INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) VALUES
+  (7, 5, 2, '2013-05-05', 'AULAS DE VIOLÃO', 'PROJ-1', ' São Paulo ', 2500.00, 27.35, 125.00,
+   0.00, 275.00, 0.00, 0.00, 0.00, 2072.65, 500.00);
+)"_s;
+}

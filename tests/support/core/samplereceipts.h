@@ -15,4 +15,9 @@ public:
     static QString workerName(int group); // 0-based
     // The period line the tests print: "Período de 01/05/2013 A 31/05/2013".
     static QString period();
+
+    // A database with one receipt to print: receipt 7 (ANA PAULA FERREIRA for
+    // ORGANIZACAO DOIS, code 2, not the lowest code), parametros.ImpressaoRPA "D".
+    static QString receiptSql();
+    static constexpr int receiptNumber = 7;
 };

@@ -20,7 +20,7 @@ QStringList ScriptedMessages::texts() const
 
 void ScriptedMessages::ok(const QString &kind, const QString &text)
 {
-    m_shown.append({kind, text});
+    m_shown.append({kind, text, {}});
     if (!m_okHooks.isEmpty()) {
         Hook h = m_okHooks.dequeue();
         if (h)
@@ -30,7 +30,7 @@ void ScriptedMessages::ok(const QString &kind, const QString &text)
 
 std::optional<ScriptedMessages::Answer> ScriptedMessages::next(const QString &kind, const QString &text)
 {
-    m_shown.append({kind, text});
+    m_shown.append({kind, text, {}});
     if (m_answers.isEmpty()) {
         m_unexpected << kind + QStringLiteral(": ") + text;
         return std::nullopt;
@@ -62,8 +62,9 @@ QString ScriptedMessages::openFile(const QString &caption, const QString &, cons
     return a && a->yes ? a->text : QString();
 }
 
-QString ScriptedMessages::saveFile(const QString &caption, const QString &, const QString &)
+QString ScriptedMessages::saveFile(const QString &caption, const QString &, const QString &suggested)
 {
     const auto a = next(QStringLiteral("saveFile"), caption);
+    m_shown.last().suggested = suggested;
     return a && a->yes ? a->text : QString();
 }

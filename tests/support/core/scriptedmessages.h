@@ -18,6 +18,7 @@ public:
     {
         QString kind; // error, warning, information, message, confirm, input, openFile, saveFile
         QString text;
+        QString suggested; // file dialogs: the path offered
     };
     // An answer may run code first, to look at the program while the box is "open".
     using Hook = std::function<void()>;

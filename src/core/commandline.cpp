@@ -1,0 +1,170 @@
+#include "core/commandline.h"
+
+#include "core/db/tdm.h"
+#include "core/report/reportrenderer.h"
+#include "core/reports/receiptdocument.h"
+
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+CommandLine::CommandLine(QTextStream &out, QTextStream &err)
+    : m_out(out)
+    , m_err(err)
+{
+    m_options = {{u"help"_s, {}}, {u"recibo"_s, u"NUMERO"_s}, {u"pdf"_s, u"ARQUIVO.pdf"_s},
+                 {u"modelo"_s, u"1|2|D"_s}};
+    m_commands.append({u"recibo"_s, u"--recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]"_s,
+                       {u"Grava o recibo em PDF, no modelo de impressão dos parâmetros ou no de"_s,
+                        u"--modelo: 1 uma via, 2 duas vias, D recibo e declaração de INSS."_s},
+                       [](CommandLine &c) { return c.receipt(); }});
+}
+
+void CommandLine::addOption(const Option &option)
+{
+    m_options.append(option);
+}
+
+void CommandLine::addCommand(const Command &command)
+{
+    m_commands.append(command);
+}
+
+bool CommandLine::wantsCommand(const QStringList &arguments)
+{
+    // Qt's own options (-platform, -style...) take one dash and stay with the windows.
+    for (const QString &a : arguments.mid(1)) {
+        if (a.startsWith(u"--"_s) || a == u"-h"_s || a == u"-?"_s)
+            return true;
+    }
+    return false;
+}
+
+const CommandLine::Option *CommandLine::option(const QString &name) const
+{
+    for (const Option &o : m_options) {
+        if (o.name == name)
+            return &o;
+    }
+    return nullptr;
+}
+
+QString CommandLine::usage() const
+{
+    QString text = u"Uso: tolvera [COMANDO]\n\n"
+                   "Sem comando, abre o programa. Os comandos rodam sem janela, no banco de dados\n"
+                   "configurado (a variável TOLVERA_SETTINGS aponta outro arquivo de configuração).\n\n"
+                   "Comandos:\n"_s;
+    for (const Command &c : m_commands) {
+        text += u"  "_s + c.synopsis + u'\n';
+        for (const QString &line : c.help)
+            text += u"      "_s + line + u'\n';
+    }
+    text += u"  --help\n      Mostra esta ajuda.\n"_s;
+    return text;
+}
+
+int CommandLine::fail(const QString &message, int status)
+{
+    // One line, whatever the driver's text brought along.
+    QString line = message;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    m_err << line.simplified() << Qt::endl;
+    return status;
+}
+
+int CommandLine::run(const QStringList &arguments)
+{
+    m_values.clear();
+    const QStringList args = arguments.mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == u"-h"_s || a == u"-?"_s) {
+            m_values.insert(u"help"_s, {});
+            continue;
+        }
+        if (!a.startsWith(u"--"_s))
+            return fail(u"Argumento inesperado: \"%1\". Veja tolvera --help."_s.arg(a), usageError);
+        QString name = a.mid(2);
+        QString value;
+        const qsizetype eq = name.indexOf(u'=');
+        const bool inlineValue = eq >= 0;
+        if (inlineValue) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+        }
+        const Option *o = option(name);
+        if (!o)
+            return fail(u"Opção desconhecida: --%1. Veja tolvera --help."_s.arg(name), usageError);
+        if (o->valueName.isEmpty()) {
+            if (inlineValue)
+                return fail(u"A opção --%1 não leva valor."_s.arg(name), usageError);
+        } else if (!inlineValue) {
+            if (i + 1 >= args.size())
+                return fail(u"Falta o valor da opção --%1 (%2)."_s.arg(name, o->valueName), usageError);
+            value = args.at(++i);
+        }
+        if (m_values.contains(name))
+            return fail(u"A opção --%1 foi informada mais de uma vez."_s.arg(name), usageError);
+        m_values.insert(name, value);
+    }
+    if (isSet(u"help"_s)) {
+        m_out << usage();
+        m_out.flush();
+        return success;
+    }
+    const Command *chosen = nullptr;
+    for (const Command &c : m_commands) {
+        if (!isSet(c.option))
+            continue;
+        if (chosen)
+            return fail(u"Informe um comando só: --%1 ou --%2."_s.arg(chosen->option, c.option), usageError);
+        chosen = &c;
+    }
+    if (!chosen)
+        return fail(u"Nenhum comando informado. Veja tolvera --help."_s, usageError);
+    const int status = chosen->run(*this);
+    m_out.flush();
+    m_err.flush();
+    return status;
+}
+
+bool CommandLine::openDatabase(TDM &dm)
+{
+    QString error;
+    const Connection::Target target = TDM::settingsTarget(&error);
+    if (error.isEmpty() && dm.connectMyDB(target, &error))
+        return true;
+    fail(u"Não foi possível conectar ao banco de dados: %1"_s.arg(error));
+    return false;
+}
+
+int CommandLine::receipt()
+{
+    bool ok = false;
+    const int numero = value(u"recibo"_s).toInt(&ok);
+    if (!ok)
+        return fail(u"Número de recibo inválido: \"%1\"."_s.arg(value(u"recibo"_s)), usageError);
+    const QString path = value(u"pdf"_s);
+    if (path.isEmpty())
+        return fail(u"Informe o arquivo do PDF: --pdf ARQUIVO.pdf."_s, usageError);
+    ReceiptLayout::Kind kind = ReceiptLayout::Kind::None;
+    if (isSet(u"modelo"_s)) {
+        kind = ReceiptLayout::fromSetting(value(u"modelo"_s));
+        if (kind == ReceiptLayout::Kind::None)
+            return fail(u"Modelo inválido: \"%1\"; use 1, 2 ou D."_s.arg(value(u"modelo"_s)), usageError);
+    }
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    ReceiptDocument receipt(TDM::myDbName);
+    const ReceiptDocument::Status status = kind == ReceiptLayout::Kind::None ? receipt.build(numero)
+                                                                              : receipt.build(numero, kind);
+    if (status != ReceiptDocument::Status::Ready)
+        return fail(receipt.error());
+    QString error;
+    if (!ReportRenderer(receipt.document()).writePdf(path, &error))
+        return fail(error);
+    return success;
+}

@@ -1,0 +1,243 @@
+#include "pdfwords.h"
+#include "samplereceipts.h"
+#include "testdatabase.h"
+
+#include "core/commandline.h"
+#include "core/settings/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+// The program's commands: tolvera --help, tolvera --recibo N --pdf F [--modelo M].
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wantsCommand_data();
+    void wantsCommand();
+    void help();
+    void argumentErrors_data();
+    void argumentErrors();
+    void receiptPdf_data();
+    void receiptPdf();
+    void receiptErrors_data();
+    void receiptErrors();
+    void programWithoutDisplay();
+
+private:
+    struct Result
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &args);
+    void pointSettingsAt(int port);
+
+    std::unique_ptr<TestDatabase> m_db;
+    QTemporaryDir m_dir;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A settings file of this test's own: the shared one belongs to every test.
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+    m_db = std::make_unique<TestDatabase>(u"commandline_fixture"_s);
+    QVERIFY_DB(*m_db, m_db->isReady());
+    QVERIFY_DB(*m_db, m_db->exec(SampleReceipts::receiptSql()));
+    pointSettingsAt(m_db->target().port);
+}
+
+void TestCommandLine::cleanupTestCase()
+{
+    m_db.reset();
+}
+
+void TestCommandLine::pointSettingsAt(int port)
+{
+    const Connection::Target t = m_db->target();
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Host"_s, t.host));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(port)));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Database"_s, t.database));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"User"_s, t.user));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Password"_s, t.password));
+}
+
+TestCommandLine::Result TestCommandLine::run(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = CommandLine(o, e).run(QStringList{u"tolvera"_s} + args);
+    o.flush();
+    e.flush();
+    return {status, out, err};
+}
+
+void TestCommandLine::wantsCommand_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("command");
+    QTest::newRow("no arguments: the windows") << QStringList{} << false;
+    QTest::newRow("a Qt option: the windows") << QStringList{u"-style"_s, u"fusion"_s} << false;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << true;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << true;
+    QTest::newRow("--recibo") << QStringList{u"--recibo"_s, u"7"_s} << true;
+    QTest::newRow("unknown long option") << QStringList{u"--nada"_s} << true;
+}
+
+void TestCommandLine::wantsCommand()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, command);
+    QCOMPARE(CommandLine::wantsCommand(QStringList{u"tolvera"_s} + args), command);
+}
+
+void TestCommandLine::help()
+{
+    const Result r = run({u"--help"_s});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.isEmpty());
+    QVERIFY(r.out.startsWith(u"Uso: tolvera"_s));
+    QVERIFY(r.out.contains(u"  --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]\n"_s));
+    QVERIFY(r.out.contains(u"TOLVERA_SETTINGS"_s));
+    QCOMPARE(run({u"-h"_s}).out, r.out);
+}
+
+void TestCommandLine::argumentErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString pdf = u"/tmp/x.pdf"_s;
+    QTest::newRow("unknown option") << QStringList{u"--recibos"_s, u"7"_s}
+                                    << u"Opção desconhecida: --recibos. Veja tolvera --help."_s;
+    QTest::newRow("stray argument") << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, pdf, u"extra"_s}
+                                    << u"Argumento inesperado: \"extra\". Veja tolvera --help."_s;
+    QTest::newRow("missing value") << QStringList{u"--pdf"_s, pdf, u"--recibo"_s}
+                                   << u"Falta o valor da opção --recibo (NUMERO)."_s;
+    QTest::newRow("no command") << QStringList{u"--pdf"_s, pdf} << u"Nenhum comando informado. Veja tolvera --help."_s;
+    QTest::newRow("number not a number") << QStringList{u"--recibo"_s, u"sete"_s, u"--pdf"_s, pdf}
+                                         << u"Número de recibo inválido: \"sete\"."_s;
+    QTest::newRow("no pdf") << QStringList{u"--recibo"_s, u"7"_s} << u"Informe o arquivo do PDF: --pdf ARQUIVO.pdf."_s;
+    QTest::newRow("layout d") << QStringList{u"--recibo=7"_s, u"--pdf"_s, pdf, u"--modelo"_s, u"d"_s}
+                              << u"Modelo inválido: \"d\"; use 1, 2 ou D."_s;
+    QTest::newRow("option twice") << QStringList{u"--recibo"_s, u"7"_s, u"--recibo"_s, u"8"_s, u"--pdf"_s, pdf}
+                                  << u"A opção --recibo foi informada mais de uma vez."_s;
+}
+
+void TestCommandLine::argumentErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Result r = run(args);
+    QCOMPARE(r.status, CommandLine::usageError);
+    QCOMPARE(r.err, message + u'\n');
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestCommandLine::receiptPdf_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("receipts");
+    QTest::addColumn<bool>("declaration");
+    QTest::newRow("layout of the parameters (D)") << QStringList{} << 1 << true;
+    QTest::newRow("--modelo 2") << QStringList{u"--modelo"_s, u"2"_s} << 2 << false;
+    QTest::newRow("--modelo=1") << QStringList{u"--modelo=1"_s} << 1 << false;
+}
+
+void TestCommandLine::receiptPdf()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, receipts);
+    QFETCH(bool, declaration);
+    const QString pdf = m_dir.filePath(u"recibo %1.pdf"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    const Result r = run(QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, pdf} + extra);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty());
+    const QString info = PdfWords::tool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Pages: +1\\n"_s)), qPrintable(info));
+    QVERIFY(info.contains(u"Cadastro das Contas Bancárias"_s));
+    const QString text = PdfWords::tool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QCOMPARE(text.count(u"RECIBO DE PAGAMENTO A CONTRIBUINTE INDIVIDUAL"_s), receipts);
+    QCOMPARE(text.count(u"ORGANIZACAO DOIS"_s), receipts + (declaration ? 2 : 0));
+    QCOMPARE(text.contains(u"DECLARAÇÃO DE RETENÇÃO"_s), declaration);
+}
+
+void TestCommandLine::receiptErrors_data()
+{
+    QTest::addColumn<QString>("setup"); // SQL run first
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message"); // the start of the line
+    QTest::addColumn<QString>("untouched"); // a file that must not be written, when given
+
+    const QString pdf = m_dir.filePath(u"erro.pdf"_s);
+    QTest::newRow("unknown receipt") << QString() << QStringList{u"--recibo"_s, u"999"_s, u"--pdf"_s, pdf}
+                                     << u"Recibo 999 não encontrado."_s << pdf;
+    QTest::newRow("layout that prints nothing")
+        << u"UPDATE parametros SET ImpressaoRPA = 'd'"_s << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, pdf}
+        << u"O modelo de impressão do recibo (\"d\") não imprime nada; use 1, 2 ou D."_s << pdf;
+    QTest::newRow("folder that does not exist")
+        << QString() << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, m_dir.filePath(u"nada/r.pdf"_s)}
+        << u"Não foi possível gravar o arquivo %1"_s.arg(m_dir.filePath(u"nada/r.pdf"_s)) << QString();
+    QTest::newRow("a folder, not a file") << QString() << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, m_dir.path()}
+                                          << u"Não foi possível gravar o arquivo %1"_s.arg(m_dir.path()) << QString();
+    QTest::newRow("database out of reach") << u"<port 1>"_s << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s, pdf}
+                                           << u"Não foi possível conectar ao banco de dados: "_s << pdf;
+}
+
+void TestCommandLine::receiptErrors()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(QString, untouched);
+    if (setup == u"<port 1>"_s)
+        pointSettingsAt(1);
+    else if (!setup.isEmpty())
+        QVERIFY_DB(*m_db, m_db->exec(setup));
+    const Result r = run(args);
+    pointSettingsAt(m_db->target().port);
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE parametros SET ImpressaoRPA = 'D'"_s));
+
+    QCOMPARE(r.status, CommandLine::failure);
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1); // one line
+    QVERIFY(r.err.endsWith(u'\n'));
+    if (!untouched.isEmpty())
+        QVERIFY(!QFileInfo::exists(untouched));
+}
+
+void TestCommandLine::programWithoutDisplay()
+{
+    // The program itself, with no display and no platform chosen: no window, a PDF.
+    const QString program = QCoreApplication::applicationDirPath() + u"/../src/tolvera"_s;
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    const QString pdf = m_dir.filePath(u"programa.pdf"_s);
+    p.start(program, {u"--recibo"_s, u"7"_s, u"--pdf"_s, pdf});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+
+    p.start(program, {u"--recibo"_s, u"404"_s, u"--pdf"_s, pdf});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), CommandLine::failure);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), u"Recibo 404 não encontrado.\n"_s);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
