@@ -1,6 +1,7 @@
 // How long one receipt takes to lay out and to write as PDF, in each of the three
 // layouts. Prints figures; asserts nothing. Run: build/bench/bench_receipt [folder]
 
+#include "bestof.h"
 #include "core/report/maprowsource.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/receiptlayout.h"
@@ -30,19 +31,6 @@ QVariantMap receipt()
             {u"INSS_1"_s, u"10987654321"_s}, {u"Identidade"_s, u"31789456"_s}, {u"OrgaoEmissor"_s, u"SSP/SP"_s},
             {u"ISSNumero"_s, u"4455667"_s}, {u"DESCDependentes"_s, 2.0},
             {u"Endereco"_s, u"AV. BRASIL, 900 AP 52 - CENTRO"_s}, {u"Localidade_1"_s, u"13010-000 CAMPINAS SP"_s}};
-}
-
-template<typename F>
-double bestOf(int runs, F &&f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 } // namespace

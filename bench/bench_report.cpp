@@ -1,6 +1,7 @@
 // How long a period report of 1,000 receipts takes to lay out and to write as PDF.
 // Prints figures; asserts nothing. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_report
 
+#include "bestof.h"
 #include "core/report/maprowsource.h"
 #include "core/reports/periodreport.h"
 #include "core/report/reportrenderer.h"
@@ -37,19 +38,6 @@ QList<QVariantMap> receipts(int count)
                      {u"Liquido"_s, bruto * 0.765}});
     }
     return rows;
-}
-
-template<typename F>
-double bestOf(int runs, F &&f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 } // namespace
