@@ -1,5 +1,7 @@
 #include "core/settings/cripto.h"
 
+#include "core/text/windows1252.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +32,7 @@ QByteArray fromHex(const QString &hex)
 } // namespace
 
 Cripto::Cripto()
-    : m_key(defaultKey().toLatin1())
+    : m_key(Windows1252::fromUnicode(defaultKey()))
 {
 }
 
@@ -39,9 +41,19 @@ QString Cripto::defaultKey()
     return u"730461"_s;
 }
 
+QString Cripto::key() const
+{
+    return Windows1252::toUnicode(m_key);
+}
+
+QString Cripto::text() const
+{
+    return Windows1252::toUnicode(m_text);
+}
+
 void Cripto::setKey(const QString &key)
 {
-    const QByteArray k = key.toLatin1();
+    const QByteArray k = Windows1252::fromUnicode(key);
     if (k.isEmpty() || k == m_key)
         return;
     m_key = k;
@@ -52,7 +64,7 @@ void Cripto::setKey(const QString &key)
 
 void Cripto::setText(const QString &text)
 {
-    const QByteArray t = text.toLatin1();
+    const QByteArray t = Windows1252::fromUnicode(text);
     if (t == m_text)
         return;
     m_text = t;

@@ -8,8 +8,8 @@
 // from a casual look at the table; it is no protection against anyone who has
 // this program, and must not be what stored passwords rely on.
 //
-// Text and key are 8-bit Latin-1 characters; a character outside Latin-1 is
-// taken as "?", so two texts that differ only in such characters scramble alike.
+// Text and key are Windows-1252 bytes, as the stored passwords were made; a
+// character that code page lacks is taken as "?".
 class Cripto
 {
 public:
@@ -18,11 +18,11 @@ public:
     // The six-digit key every installation sharing a database must use.
     static QString defaultKey();
 
-    QString key() const { return QString::fromLatin1(m_key); }
+    QString key() const;
     // A different key empties the other three; an empty key is refused.
     void setKey(const QString &key);
 
-    QString text() const { return QString::fromLatin1(m_text); }
+    QString text() const;
     void setText(const QString &text);
 
     QByteArray criptoBin() const { return m_bin; }

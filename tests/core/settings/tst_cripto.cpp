@@ -23,7 +23,8 @@ private slots:
     void equalValuesChangeNothing();
     void newKeyEmpties();
     void defaultKey();
-    void outsideLatin1();
+    void windows1252_data();
+    void windows1252();
 };
 
 // Written out from the rule: the text reversed, byte p XORed with (the key
@@ -164,13 +165,36 @@ void TestCripto::defaultKey()
     QCOMPARE(Cripto().key(), Cripto::defaultKey());
 }
 
-void TestCripto::outsideLatin1()
+void TestCripto::windows1252_data()
 {
-    // Outside Latin-1 there is no byte for a character: it is ciphered as "?".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("readBack");
+    // First byte "1" (0x31) XOR ('1' + 1), second the code page byte XOR ('5' + 2).
+    QTest::newRow("euro") << u"€1"_s << u"03B7"_s << u"€1"_s;
+    QTest::newRow("S caron") << u"Š1"_s << u"03BD"_s << u"Š1"_s;
+    QTest::newRow("right quote") << u"’1"_s << u"03A5"_s << u"’1"_s;
+    QTest::newRow("C cedilla") << u"Ç1"_s << u"03F0"_s << u"Ç1"_s;
+    QTest::newRow("not in the code page") << u"中1"_s << u"0308"_s << u"?1"_s;
+}
+
+// Passwords are ciphered from their Windows-1252 bytes, so the characters of
+// 0x80..0x9F keep their own bytes instead of all turning into "?".
+void TestCripto::windows1252()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, hex);
+    QFETCH(QString, readBack);
     Cripto c;
-    c.setText(u"R€"_s);
-    QCOMPARE(c.text(), u"R?"_s);
-    QCOMPARE(c.criptoHex().size(), 4);
+    c.setKey(key);
+    c.setText(text);
+    QCOMPARE(c.criptoHex(), hex);
+    QCOMPARE(c.text(), readBack);
+
+    Cripto reader;
+    reader.setKey(key);
+    reader.setCriptoHex(hex);
+    QCOMPARE(reader.text(), readBack);
 }
 
 QTEST_APPLESS_MAIN(TestCripto)
