@@ -123,6 +123,8 @@ void RecordController::BTGravaClick()
             return;
         }
     }
+    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave())
+        return;
     m_saving = true;
     m_savedState = m_state;
     m_state = QStringLiteral("S");
@@ -169,8 +171,8 @@ void RecordController::BTExcluiClick()
         return; // an empty list has nobody to delete
     const QVariant code = m_query->isEditing() ? m_query->oldValue(m_rules.keyField)
                                                : m_query->value(m_rules.keyField);
-    const QString name = m_query->isEditing() ? m_query->oldValue(m_rules.nameField).toString()
-                                              : m_query->asString(m_rules.nameField);
+    // The row is named as the user sees it, also a pending one in the edit panel.
+    const QString name = m_query->asString(m_rules.nameField);
     if (!m_rules.usageSql.isEmpty()) {
         Query usage(m_query->database().connectionName());
         usage.setSql(m_rules.usageSql);

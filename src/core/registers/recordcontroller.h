@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Query;
@@ -39,6 +40,9 @@ struct RecordRules
     QString firstControl; // focused by include and alter
     QList<RequiredField> required;
     QString confirmSave;
+    // Runs after the required fields, before the confirmation; false stops the
+    // save, having told the user why.
+    std::function<bool()> checkBeforeSave;
     QString insertFailed;
     QString updateFailed;
     QString filterColumn; // empty: no filter

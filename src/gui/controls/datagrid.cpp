@@ -1,6 +1,7 @@
 #include "gui/controls/datagrid.h"
 
 #include "core/db/query.h"
+#include "gui/controls/rowindicator.h"
 
 #include <QHeaderView>
 
@@ -14,9 +15,10 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setAlternatingRowColors(true);
     setShowGrid(true);
     setWordWrap(false);
+    // The row indicator marks the current row; numbers would not fit it and say
+    // nothing in a list kept in name order.
+    setVerticalHeader(new RowIndicator(this));
     verticalHeader()->setDefaultSectionSize(18);
-    verticalHeader()->setFixedWidth(12); // the row indicator
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -36,6 +38,7 @@ void DataGrid::setQuery(Query *query)
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
+                verticalHeader()->viewport()->update();
                 if (!m_syncing && current.isValid() && m_query && !m_query->isEditing())
                     m_query->seek(current.row());
             });

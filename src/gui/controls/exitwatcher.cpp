@@ -1,9 +1,41 @@
 #include "gui/controls/exitwatcher.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// The window a control belongs to as the user sees it: its top-level window, or
+// the widget an MDI frame holds.
+QWidget *formOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            return w;
+    }
+    return nullptr;
+}
+
+// Whether the focus, once settled, went from the control to another field of its
+// own window. A press on a speed button or on the window's frame (held while the
+// button is down), a box that opened, or another window is not leaving the field;
+// Tab and Shift+Tab are, wherever the window's tab order leads.
+bool movedToAnotherField(QWidget *control, bool byKeyboard)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (!now || now == control || now->window() != control->window())
+        return false;
+    if (byKeyboard)
+        return true;
+    QWidget *form = formOf(control);
+    return form && form != now && form->isAncestorOf(now);
+}
+
+} // namespace
 
 ExitWatcher::ExitWatcher(QWidget *control, std::function<void()> onExit)
     : QObject(control), m_onExit(std::move(onExit))
@@ -25,8 +57,9 @@ bool ExitWatcher::eventFilter(QObject *watched, QEvent *event)
         && reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
         return false;
     QPointer<QWidget> control = qobject_cast<QWidget *>(watched);
-    QTimer::singleShot(0, this, [this, control] {
-        if (control && control->isVisible() && control->isEnabled())
+    const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    QTimer::singleShot(0, this, [this, control, byKeyboard] {
+        if (control && control->isVisible() && control->isEnabled() && movedToAnotherField(control, byKeyboard))
             m_onExit();
     });
     return false;

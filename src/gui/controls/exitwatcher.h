@@ -6,10 +6,12 @@
 
 class QWidget;
 
-// Runs code when the user leaves a control: by Tab, Enter (which tabs), Shift+Tab,
-// a click elsewhere in the window or a shortcut. The program's own focus moves and
-// a control that went hidden do not count. The code runs after the focus has
-// settled, so it may show boxes and move the focus itself.
+// Runs code when the user leaves a control for another field of the same window:
+// by Tab, Enter (which tabs), Shift+Tab, a click into another field or a shortcut.
+// The program's own focus moves, a control that went hidden, and a focus that went
+// to the window's frame or toolbar, to a box or to another window do not count.
+// The code runs after the focus has settled, so it may show boxes and move the
+// focus itself.
 class ExitWatcher : public QObject
 {
     Q_OBJECT

@@ -5,16 +5,28 @@
 #include "gui/controls/exitwatcher.h"
 #include "core/messages.h"
 
+#include <algorithm>
+
 namespace DocumentValidator {
 
-void attach(DBMaskEdit *edit, Kind kind, std::function<void()> onError)
+bool accepts(const DBMaskEdit *edit, Kind kind)
 {
-    ExitWatcher::watch(edit, [edit, kind, onError] {
-        const QString shown = edit->shownText();
-        const bool valid = kind == Kind::Cpf ? DocumentCheck::isValidCpf(shown) : DocumentCheck::isValidCnpj(shown);
-        if (!valid)
-            onError();
-    });
+    const QString shown = edit->shownText();
+    if (!std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); }))
+        return true;
+    return kind == Kind::Cpf ? DocumentCheck::isValidCpf(shown) : DocumentCheck::isValidCnpj(shown);
+}
+
+std::function<bool()> attach(DBMaskEdit *edit, Kind kind, std::function<void()> onError)
+{
+    auto check = [edit, kind, onError] {
+        if (accepts(edit, kind))
+            return true;
+        onError();
+        return false;
+    };
+    ExitWatcher::watch(edit, check);
+    return check;
 }
 
 void refuse(DBMaskEdit *edit, const QString &reason)

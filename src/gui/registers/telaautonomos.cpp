@@ -128,7 +128,7 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     EDTValorFixo->bind(Autonomos, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Autonomos, QStringLiteral("SERVICO"));
 
-    DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cpf, [this] { CheckCPFError(); });
+    const auto documentCheck = DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cpf, [this] { CheckCPFError(); });
     setSaveField(EDTServicoFixo);
 
     RecordRules rules;
@@ -138,6 +138,8 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
         {QStringLiteral("CPF"), QStringLiteral("Voce Esqueceu de Informar o CPF do Autonomo"), QStringLiteral("EDTCPF")},
         {QStringLiteral("Nome"), QStringLiteral("Voce Esqueceu de Informar o Nome do Autonomos"), QStringLiteral("EDTNome")},
     };
+    // A number typed wrong is not stored, however the save was reached.
+    rules.checkBeforeSave = documentCheck;
     rules.confirmSave = QStringLiteral("Confirma a Inclusão/Alteração do Autonomo ? ");
     rules.insertFailed = QStringLiteral("Não Foi Possível Efetivar a Inclusão do Autonomo");
     rules.updateFailed = QStringLiteral("Não Foi Possível Efetivar as Alterações do Autonomo");

@@ -79,7 +79,7 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     EDTValorFixo->bind(Empresas, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Empresas, QStringLiteral("SERVICO"));
 
-    DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { CheckCPFError(); });
+    const auto documentCheck = DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { CheckCPFError(); });
     setSaveField(EDTServicoFixo);
 
     RecordRules rules;
@@ -89,6 +89,8 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
         {QStringLiteral("CNPJ"), QStringLiteral("Voce Esqueceu de Informar o CNPJ da Organização"), QStringLiteral("EDTCPF")},
         {QStringLiteral("Empresa"), QStringLiteral("Voce Esqueceu de Informar o Nome da Organização"), QStringLiteral("EDTNome")},
     };
+    // A number typed wrong is not stored, however the save was reached.
+    rules.checkBeforeSave = documentCheck;
     rules.confirmSave = QStringLiteral("Confirma a Inclusão/Alteração da Organização ? ");
     rules.insertFailed = QStringLiteral("Não Foi Possível Efetivar a Inclusão da Organização");
     rules.updateFailed = QStringLiteral("Não Foi Possível Efetivar as Alterações da Organização");

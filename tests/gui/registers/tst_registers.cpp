@@ -16,8 +16,12 @@
 #include <QApplication>
 #include <QMap>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,13 +44,18 @@ private slots:
     void leavingLastFieldSaves();
     void documentCheckOnLeavingTheEdit_data();
     void documentCheckOnLeavingTheEdit();
+    void documentCheckOnlyForAMoveToAnotherField_data();
+    void documentCheckOnlyForAMoveToAnotherField();
     void flagsAndHiddenColumnsOnSave();
     void deleteRule_data();
     void deleteRule();
+    void deleteNamesThePendingRow_data();
+    void deleteNamesThePendingRow();
     void filterMatchesTypedTextLiterally();
     void failedInclusionGetsAFreshCode();
     void listReportHasAllRowsInNameOrder();
     void organizationListTicksOnlyExempt();
+    void rowIndicatorMarksTheCurrentRow();
 
 private:
     template <typename W> W *openWindow();
@@ -270,7 +279,7 @@ void TestRegisters::documentCheckOnLeavingTheEdit_data()
     QTest::newRow("cpf valid") << false << u"52998224725"_s << QString() << u"52998224725"_s;
     QTest::newRow("cpf wrong digit") << false << u"52998224726"_s << u"529.982.247-26\r\rCPF Inválido."_s << QString();
     QTest::newRow("cpf all equal") << false << u"11111111111"_s << u"111.111.111-11\r\rCPF Inválido."_s << QString();
-    QTest::newRow("cpf empty") << false << QString() << u"   .   .   -  \r\rCPF Inválido."_s << QString();
+    QTest::newRow("cpf empty") << false << QString() << QString() << QString(); // the save asks for it
     QTest::newRow("cnpj valid") << true << u"11222333000181"_s << QString() << u"11222333000181"_s;
     QTest::newRow("cnpj short") << true << u"1122233300018"_s << u"11.222.333/0001-8 \r\rCNPJ Inválido."_s << QString();
 }
@@ -300,6 +309,101 @@ void TestRegisters::documentCheckOnLeavingTheEdit()
         QCOMPARE(QApplication::focusWidget(), cpf);
         QCOMPARE(cpf->selectedText(), cpf->displayText());
     }
+}
+
+void TestRegisters::documentCheckOnlyForAMoveToAnotherField_data()
+{
+    QTest::addColumn<bool>("organization");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message"); // %1: the number as shown; empty: no box at all
+    const QString cnpj = u"%1\r\rCNPJ Inválido."_s;
+    QTest::newRow("cnpj empty, abandon") << true << QString() << u"abandon"_s << QString();
+    QTest::newRow("cpf empty, abandon") << false << QString() << u"abandon"_s << QString();
+    QTest::newRow("cnpj half typed, abandon") << true << u"1122"_s << u"abandon"_s << QString();
+    QTest::newRow("cnpj empty, save") << true << QString() << u"save"_s
+                                      << u"Voce Esqueceu de Informar o CNPJ da Organização"_s;
+    QTest::newRow("cpf empty, save") << false << QString() << u"save"_s
+                                     << u"Voce Esqueceu de Informar o CPF do Autonomo"_s;
+    QTest::newRow("cnpj half typed, save") << true << u"1122"_s << u"save"_s << cnpj;
+    QTest::newRow("cnpj half typed, title bar") << true << u"1122"_s << u"title bar"_s << QString();
+    QTest::newRow("cnpj half typed, other window") << true << u"1122"_s << u"other window"_s << QString();
+    QTest::newRow("cnpj empty, escape") << true << QString() << u"escape"_s << QString();
+    QTest::newRow("cnpj half typed, click a field") << true << u"1122"_s << u"click a field"_s << cnpj;
+    QTest::newRow("cpf half typed, click a field") << false << u"529"_s << u"click a field"_s
+                                                   << u"%1\r\rCPF Inválido."_s;
+}
+
+// In the program the registers are MDI children: a press on a speed button or on
+// the frame hands the focus to the frame while the button is held, and a press
+// in another window takes it there. Only a move to another field is checked.
+void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
+{
+    QFETCH(bool, organization);
+    QFETCH(QString, typed);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    auto *area = new QMdiArea;
+    m_window = area;
+    RecordScreen *w = organization ? static_cast<RecordScreen *>(new TTelaEmpresas) : new TTelaAutonomos;
+    QPointer<QMdiSubWindow> sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    auto *other = new QLineEdit;
+    area->addSubWindow(other)->setGeometry(720, 0, 150, 60);
+    area->resize(900, 620);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowActive(area));
+    sub->setGeometry(0, 0, 700, 560);
+    area->setActiveSubWindow(sub);
+    w->FuncoesTimer();
+    auto *cpf = w->findChild<DBMaskEdit *>(u"EDTCPF"_s);
+    auto *nome = w->findChild<DBEdit *>(u"EDTNome"_s);
+    Query *q = organization ? static_cast<TTelaEmpresas *>(w)->Empresas : static_cast<TTelaAutonomos *>(w)->Autonomos;
+
+    w->BTInclui->click();
+    QTRY_VERIFY(w->BTDesiste->isVisible());
+    WidgetDriver::type(nome, u"ALFA"_s);
+    WidgetDriver::type(cpf, typed);
+    const QString shown = cpf->displayText();
+    const auto press = [](QWidget *target, QPoint at) {
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::qWait(120);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    };
+    if (action == u"abandon")
+        WidgetDriver::click(w->BTDesiste);
+    else if (action == u"save")
+        WidgetDriver::click(w->BTGrava);
+    else if (action == u"title bar")
+        press(sub, QPoint(sub->width() / 2, (sub->height() - w->height()) / 2));
+    else if (action == u"other window")
+        press(other, other->rect().center());
+    else if (action == u"escape")
+        QTest::keyClick(cpf, Qt::Key_Escape);
+    else if (action == u"click a field")
+        press(nome, nome->rect().center());
+    QTest::qWait(50);
+
+    if (message.isEmpty()) {
+        QCOMPARE(m_boxes->texts(), QStringList());
+    } else {
+        QCOMPARE(m_boxes->texts(), QStringList{message.contains(u"%1"_s) ? message.arg(shown) : message});
+        QCOMPARE(QApplication::focusWidget(), cpf);
+    }
+    if (action == u"abandon") {
+        QCOMPARE(w->state(), u"B"_s);
+        QVERIFY(!w->PNEdicao->isVisible());
+    } else if (action == u"title bar") {
+        sub->close(); // the close button's release
+        QTRY_VERIFY(sub.isNull());
+    } else if (action == u"other window") {
+        QCOMPARE(QApplication::focusWidget(), other);
+    } else if (action == u"escape") {
+        QVERIFY(QApplication::focusWidget() != cpf);
+    }
+    if (action == u"save")
+        QVERIFY(q->isEditing()); // refused: nothing asked, nothing stored
+    QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas"_s : u"select count(*) from autonomos"_s).toInt(), 0);
 }
 
 void TestRegisters::flagsAndHiddenColumnsOnSave()
@@ -374,6 +478,42 @@ void TestRegisters::deleteRule()
     QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
     QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
                                        : u"select count(*) from autonomos"_s).toInt(), left);
+    QCOMPARE(w->state(), u"B"_s);
+}
+
+void TestRegisters::deleteNamesThePendingRow_data()
+{
+    QTest::addColumn<bool>("alter");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("new row, yes drops it") << false << true << u"ANA"_s;
+    QTest::newRow("altered row, no") << true << false << u"ANA"_s;
+    QTest::newRow("altered row, yes") << true << true << QString();
+}
+
+// After a declined save the panel still shows the pending row: the delete
+// confirmation names that row, not the stored one behind it.
+void TestRegisters::deleteNamesThePendingRow()
+{
+    QFETCH(bool, alter);
+    QFETCH(bool, answer);
+    QFETCH(QString, left);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ANA', '11144477735')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    if (alter) {
+        w->BTAltera->click();
+    } else {
+        w->BTInclui->click();
+        WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    }
+    WidgetDriver::type(w->EDTNome, u"BETO"_s);
+    m_boxes->answerNo();
+    w->BTGrava->click();
+    QVERIFY(w->PNEdicao->isVisible());
+    answer ? m_boxes->answerYes() : m_boxes->answerNo();
+    w->BTExclui->click();
+    QCOMPARE(m_boxes->last(), u"BETO\r\rConfirma a Exclusão do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select coalesce(group_concat(Nome order by Nome), '') from autonomos"_s).toString(), left);
     QCOMPARE(w->state(), u"B"_s);
 }
 
@@ -520,6 +660,36 @@ void TestRegisters::organizationListTicksOnlyExempt()
     QCOMPARE(lines.at(3), u"1|DELTA|11.222.333/0001-81"_s);
     QCOMPARE(ticks, (QList<bool>{false, false, false, true})); // ALFA "s", BETA null, CAPA "F", DELTA "S"
     QVERIFY(!w->RelEmp->isOpen());
+}
+
+// The indicator column stays narrow however many rows there are: it marks the
+// current row and writes no row numbers that it would have to cut.
+void TestRegisters::rowIndicatorMarksTheCurrentRow()
+{
+    QString values;
+    for (int i = 1; i <= 15; ++i)
+        values += u"%1(%2, 'NOME %3')"_s.arg(i > 1 ? u","_s : QString()).arg(i).arg(i, 2, 10, QLatin1Char('0'));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES "_s + values));
+    auto *w = openWindow<TTelaAutonomos>();
+    w->resize(683, 469);
+    QHeaderView *rows = w->DBGrid->verticalHeader();
+    QCOMPARE(rows->width(), 12);
+    const auto marked = [rows](int row) {
+        const QImage shot = rows->viewport()->grab().toImage();
+        const int top = rows->sectionViewportPosition(row);
+        int dark = 0;
+        for (int y = top + 1; y < top + rows->sectionSize(row) - 1; ++y)
+            for (int x = 1; x < shot.width() - 1; ++x)
+                if (qGray(shot.pixel(x, y)) < 90)
+                    ++dark;
+        return dark;
+    };
+    QTRY_VERIFY(marked(0) > 0);
+    QCOMPARE(marked(11), 0);
+    w->Autonomos->seek(11);
+    QTRY_VERIFY(marked(11) > 0);
+    QCOMPARE(marked(0), 0);
+    QCOMPARE(marked(9), 0);
 }
 
 QTEST_MAIN(TestRegisters)
