@@ -3,10 +3,12 @@
 #include "gui/controls/calculatorpopup.h"
 #include "core/text/format.h"
 
-#include <QAction>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
 
 namespace {
 
@@ -25,6 +27,9 @@ QIcon calculatorIcon()
     return QIcon(pm);
 }
 
+constexpr int buttonWidth = 16; // the 14-pixel picture and a pixel each side
+constexpr int textMargin = 2;   // QLineEdit's own, each side of the text, and its cursor
+
 } // namespace
 
 DBNumericEdit::DBNumericEdit(QWidget *parent) : QLineEdit(parent), m_link(new FieldLink(this))
@@ -32,9 +37,16 @@ DBNumericEdit::DBNumericEdit(QWidget *parent) : QLineEdit(parent), m_link(new Fi
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9.]*([,][0-9]*)?")), this));
-    m_calculator = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
+    m_calculator = new QToolButton(this);
+    m_calculator->setObjectName(QStringLiteral("calculatorButton"));
+    m_calculator->setIcon(calculatorIcon());
     m_calculator->setToolTip(QStringLiteral("Calculadora"));
-    connect(m_calculator, &QAction::triggered, this, &DBNumericEdit::openCalculator);
+    m_calculator->setAutoRaise(true);
+    m_calculator->setFocusPolicy(Qt::NoFocus);
+    m_calculator->setCursor(Qt::ArrowCursor);
+    m_calculator->hide();
+    connect(m_calculator, &QToolButton::clicked, this, &DBNumericEdit::openCalculator);
+    connect(this, &QLineEdit::textChanged, this, &DBNumericEdit::updateCalculatorButton);
     connect(m_link, &FieldLink::refresh, this, &DBNumericEdit::showField);
     connect(this, &QLineEdit::textEdited, this, &DBNumericEdit::typed);
     setReadOnly(true);
@@ -80,8 +92,6 @@ void DBNumericEdit::showField()
     const bool editing = m_link->isEditing();
     setReadOnly(!editing);
     m_calculator->setEnabled(editing);
-    // Narrow edits need their width for the number; the button shows while typing.
-    m_calculator->setVisible(editing && hasFocus());
     const QVariant v = m_link->value();
     if (hasFocus() && editing) {
         // While typing, the plain number: no thousands separators in the way.
@@ -91,6 +101,37 @@ void DBNumericEdit::showField()
     } else {
         setText(display(v, m_decimals));
     }
+    updateCalculatorButton();
+}
+
+QRect DBNumericEdit::textBox() const
+{
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+}
+
+// The number comes first: the button takes its width from the text only while
+// the field has the focus, and not at all when the number would not fit beside it.
+void DBNumericEdit::updateCalculatorButton()
+{
+    bool show = m_link->isEditing() && hasFocus();
+    if (show) {
+        const int room = textBox().width() - buttonWidth - 2 * textMargin - 1;
+        show = fontMetrics().horizontalAdvance(text()) <= room;
+    }
+    if (show == !m_calculator->isHidden())
+        return;
+    setTextMargins(0, 0, show ? buttonWidth : 0, 0);
+    m_calculator->setVisible(show);
+}
+
+void DBNumericEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    const QRect box = textBox();
+    m_calculator->setGeometry(box.right() - buttonWidth + 1, box.top(), buttonWidth, box.height());
+    updateCalculatorButton();
 }
 
 void DBNumericEdit::typed(const QString &text)
@@ -104,18 +145,18 @@ void DBNumericEdit::typed(const QString &text)
 void DBNumericEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    m_calculator->setVisible(m_link->isEditing());
     if (m_link->isEditing()) {
         setText(text().remove(u'.'));
         selectAll();
     }
+    updateCalculatorButton();
 }
 
 void DBNumericEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_calculator->setVisible(false);
     setText(display(m_link->value(), m_decimals));
+    updateCalculatorButton();
 }
 
 void DBNumericEdit::openCalculator()

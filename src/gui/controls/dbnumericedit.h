@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-class QAction;
+class QToolButton;
 
 // A number edit bound to a numeric field: right-aligned, with the Brazilian
 // thousands and decimal separators when it is not being typed in, and a
@@ -18,7 +18,8 @@ public:
     void setDecimals(int decimals);
     int decimals() const { return m_decimals; }
     FieldLink *link() const { return m_link; }
-    QAction *calculatorAction() const { return m_calculator; }
+    // Shown only while the field has the focus and leaves room for the whole number.
+    QToolButton *calculatorButton() const { return m_calculator; }
 
     // 1.234,56 with the given decimals; empty for no value.
     static QString display(const QVariant &value, int decimals);
@@ -28,12 +29,15 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showField();
     void typed(const QString &text);
     void openCalculator();
+    void updateCalculatorButton();
+    QRect textBox() const;
     FieldLink *m_link;
-    QAction *m_calculator;
+    QToolButton *m_calculator;
     int m_decimals = 2;
 };
