@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -43,6 +45,11 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TOLVERA"));
+    // Qt's own dialogs (files, printing, the edit menus) speak Portuguese too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     DialogMessages dialogs;
     Messages::install(&dialogs);
 

@@ -4,6 +4,7 @@
 #include "gui/controls/datagrid.h"
 #include "gui/controls/exitwatcher.h"
 #include "gui/controls/toolicons.h"
+#include "gui/shell/keynavigator.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -21,6 +22,7 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     tahoma.setPointSize(8);
     setFont(tahoma);
     resize(683, 469);
+    KeyNavigator::enableFor(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"
+#include "gui/shell/keynavigator.h"
 #include "core/messages.h"
 
 #include <QCloseEvent>
@@ -49,6 +50,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     tahoma.setPointSize(8);
     setFont(tahoma);
     setFixedSize(675, 365);
+    KeyNavigator::enableFor(this);
 
     // The table object: every column of the row, written back by its key as read.
     Parametros = new Query(TDM::myDbName, this);

@@ -1,10 +1,13 @@
 #include "gui/shell/dialogmessages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -23,6 +26,9 @@ void box(QMessageBox::Icon icon, const QString &title, const QString &text)
     b.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     b.exec();
 }
+
+// The folder of the last file chosen in this session.
+QString lastFolder;
 
 } // namespace
 
@@ -73,12 +79,31 @@ std::optional<QString> DialogMessages::input(const QString &caption, const QStri
     return d.textValue();
 }
 
+QString DialogMessages::startPath(const QString &suggested)
+{
+    if (!suggested.isEmpty() && QFileInfo(suggested).isAbsolute())
+        return suggested;
+    QString folder = lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return suggested.isEmpty() ? folder : QDir(folder).filePath(suggested);
+}
+
+QString DialogMessages::remember(const QString &chosen)
+{
+    if (!chosen.isEmpty())
+        lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 QString DialogMessages::openFile(const QString &caption, const QString &filter, const QString &suggested)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, suggested, filter);
+    return remember(QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
 }
 
 QString DialogMessages::saveFile(const QString &caption, const QString &filter, const QString &suggested)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+    return remember(QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
 }

@@ -10,9 +10,29 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace {
+const char *const dataEntry = "tolveraDataEntry";
+}
+
 KeyNavigator::KeyNavigator(QObject *parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
+}
+
+void KeyNavigator::enableFor(QWidget *form)
+{
+    form->setProperty(dataEntry, true);
+}
+
+bool KeyNavigator::isEnabledFor(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        if (w->property(dataEntry).toBool())
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
 }
 
 KeyNavigator::Move KeyNavigator::moveFor(const QWidget *w, int key)
@@ -51,7 +71,7 @@ bool KeyNavigator::eventFilter(QObject *watched, QEvent *event)
         return false;
     QWidget *focus = QApplication::focusWidget();
     // Key events climb the parent chain; act once, where the focus is.
-    if (!focus || watched != focus)
+    if (!focus || watched != focus || !isEnabledFor(focus))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))

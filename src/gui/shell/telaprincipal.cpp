@@ -19,9 +19,14 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+
+const QSize TTelaPrincipal::designMinimum(1024, 768);
 
 const QString TTelaPrincipal::caption =
     QStringLiteral(" TOLVERA - Sistema de Emissão e Controle de RPAs - [v. 13/05.14]");
@@ -53,8 +58,8 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
 {
     setObjectName(QStringLiteral("TelaPrincipal"));
     setWindowTitle(caption);
-    setMinimumSize(1024, 768);
     setFont(arialPixels(12));
+    fitToScreen();
     setWindowIcon(Artwork::trayIcon());
     m_cripto.setKey(SettingsStore::cipherKey());
 
@@ -115,7 +120,7 @@ void TTelaPrincipal::buildPanels()
     status->setObjectName(QStringLiteral("StatusStrip"));
     status->setFrameShape(QFrame::Panel);
     status->setFrameShadow(QFrame::Sunken);
-    status->setFixedHeight(15);
+    status->setFixedHeight(13);
     auto *statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(4, 0, 4, 0);
     auto *notice = new QLabel(QStringLiteral("TOLVERA - Emissão e Controle de RPAs"), status);
@@ -273,6 +278,7 @@ QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
     const QSize client = window->size(); // the size the window asked for
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->installEventFilter(this); // a window that closes itself takes its frame along
     window->show();
     sub->resize(client + (sub->size() - window->size()));
     // Centred in the frame, as the windows ask for.
@@ -380,12 +386,46 @@ void TTelaPrincipal::Image6Click() {}
 
 bool TTelaPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
+    // A child that closes itself (Confirma, Cancela) closes only the widget inside
+    // its MDI frame; once it has accepted, the frame goes too. Closing from the
+    // frame already closed the child first and finds the frame gone or hidden.
+    if (event->type() == QEvent::Close && watched->isWidgetType()) {
+        QPointer<QWidget> child = static_cast<QWidget *>(watched);
+        if (QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow *>(child->parentWidget())) {
+            QTimer::singleShot(0, sub, [sub, child] {
+                if (sub && sub->isVisible() && (!child || !child->isVisible()))
+                    sub->close();
+            });
+        }
+    }
     if (watched == Image6 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         Image6Click();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TTelaPrincipal::fitToScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    QSize frame = frameGeometry().size() - size();
+    if (frame.height() <= 0) // not framed yet: room for a title bar and borders
+        frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    const QSize fit = designMinimum.boundedTo(s->availableGeometry().size() - frame);
+    if (fit != minimumSize())
+        setMinimumSize(fit);
+}
+
+bool TTelaPrincipal::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // The window manager tells the frame's size once the window is framed.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)
+        fitToScreen();
+    return done;
 }
 
 void TTelaPrincipal::changeEvent(QEvent *event)

@@ -24,6 +24,10 @@ public:
     ~TTelaPrincipal() override;
 
     static const QString caption;
+    // The layout's minimum size; on a smaller screen the window keeps to the
+    // screen's free area (frame included) instead.
+    static const QSize designMinimum;
+    void fitToScreen();
 
     enum class ReceiptWindow { None, Organizacao, Autonomo, Multi };
     // The receipt window an operating mode opens; exact and case-sensitive.
@@ -66,6 +70,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

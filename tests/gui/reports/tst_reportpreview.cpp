@@ -5,7 +5,9 @@
 #include "core/report/maprowsource.h"
 #include "gui/reports/reportpageview.h"
 #include "gui/reports/reportpreview.h"
+#include "gui/shell/keynavigator.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -29,6 +31,7 @@ private slots:
     void pagesBackAndForth();
     void zooms();
     void findsTextOnLaterPage();
+    void enterSearchesWhileFormsMoveOnEnter();
     void outlineListsGroupsAndShowsTheirPage();
     void receiptOffersNeitherSearchNorOutline();
     void saves_data();
@@ -174,6 +177,22 @@ void TestReportPreview::findsTextOnLaterPage()
     QVERIFY(view->mark().isEmpty());
     QCOMPARE(child<QLabel>(u"statusLabel"_s)->text(), u"Texto não encontrado: \"nada disso\""_s);
     QCOMPARE(m_messages->count(), 0);
+}
+
+// The program moves between fields on Enter; the preview's search box keeps
+// Enter for the search.
+void TestReportPreview::enterSearchesWhileFormsMoveOnEnter()
+{
+    KeyNavigator keys;
+    m_preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_preview));
+    auto *edit = child<QLineEdit>(u"findEdit"_s);
+    edit->setFocus();
+    QTest::keyClicks(edit, u"autonomo 03"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(m_preview->page(), 1);
+    QVERIFY(m_preview->match().isValid());
+    QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 void TestReportPreview::outlineListsGroupsAndShowsTheirPage()

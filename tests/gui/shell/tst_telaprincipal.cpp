@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -46,6 +48,10 @@ private slots:
     void registersOpenFromTheMenu();
     void modeChosenInParametersTakesEffect();
     void enterMovesAndFocusColours();
+    void enterStaysWithStandardDialogs();
+    void selfClosingChildTakesItsFrame_data();
+    void selfClosingChildTakesItsFrame();
+    void fitsTheScreen();
 
 private:
     bool connect(TestDatabase &tdb);
@@ -336,6 +342,7 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
 {
     m_main = new TTelaPrincipal(m_dm);
     QWidget form;
+    KeyNavigator::enableFor(&form);
     auto *layout = new QVBoxLayout(&form);
     auto *first = new QLineEdit(&form);
     auto *second = new QLineEdit(&form);
@@ -367,6 +374,86 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     QCOMPARE(memo->toPlainText(), u"\n"_s);
     QTest::keyClick(memo, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), memo);
+}
+
+// Enter moves between fields only in the program's own forms: in Qt's file
+// dialog, opened from such a form, it still accepts the typed name.
+void TestTelaPrincipal::enterStaysWithStandardDialogs()
+{
+    m_main = new TTelaPrincipal(m_dm);
+    QWidget form;
+    KeyNavigator::enableFor(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QFileDialog dialog(&form, u"Salvar PDF"_s, m_dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+    QVERIFY(name);
+    dialog.activateWindow();
+    name->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, u"relatorio.pdf"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.selectedFiles(), QStringList{m_dir.filePath(u"relatorio.pdf"_s)});
+}
+
+void TestTelaPrincipal::selfClosingChildTakesItsFrame_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Confirma") << u"SpeedButton4"_s;
+    QTest::newRow("Cancela") << u"SpeedButton5"_s;
+    QTest::newRow("the frame's close") << QString();
+}
+
+// Confirma and Cancela close the parameters window: its MDI frame goes with it,
+// from the screen and from the window list.
+void TestTelaPrincipal::selfClosingChildTakesItsFrame()
+{
+    QFETCH(QString, how);
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY(connect(tdb));
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    m_main->ExportarDadosdoInventrio1->trigger();
+    QPointer<QMdiSubWindow> sub = m_main->mdiArea()->activeSubWindow();
+    QVERIFY(sub);
+    if (how.isEmpty())
+        sub->close();
+    else
+        QTest::mouseClick(sub->widget()->findChild<QPushButton *>(how), Qt::LeftButton);
+    QTRY_VERIFY(sub.isNull());
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 0);
+    emit m_main->Janelas->aboutToShow();
+    for (QAction *act : m_main->Janelas->actions())
+        QVERIFY2(!act->text().contains(u"TABELAS E PARAMETROS"_s), qPrintable(act->text()));
+}
+
+// On a screen smaller than the layout's minimum the maximised window keeps to
+// the free area, its bottom panel included.
+void TestTelaPrincipal::fitsTheScreen()
+{
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    const QRect free = m_main->screen()->availableGeometry();
+    QVERIFY2(free.width() < 1024 || free.height() < 768, "the test screen is not smaller than the layout");
+    QTRY_VERIFY2(free.contains(m_main->frameGeometry()), qPrintable(u"%1x%2"_s.arg(m_main->width()).arg(m_main->height())));
+    const QRect picture(m_main->Image6->mapToGlobal(QPoint(0, 0)), m_main->Image6->size());
+    QVERIFY(free.contains(picture));
+    // Shrunk as far as it goes, it still fits: its minimum keeps to the screen.
+    m_main->showNormal();
+    m_main->resize(200, 200);
+    QTRY_VERIFY2(m_main->frameGeometry().width() <= free.width() && m_main->frameGeometry().height() <= free.height(),
+                 qPrintable(u"%1x%2"_s.arg(m_main->width()).arg(m_main->height())));
+    QVERIFY(m_main->width() >= 200 && m_main->height() >= 200);
 }
 
 QTEST_MAIN(TestTelaPrincipal)
