@@ -55,6 +55,8 @@ private slots:
 
 private:
     bool connect(TestDatabase &tdb);
+    // The first-run tables in the database, connected, the main window shown.
+    bool showWithTaxTables(TestDatabase &tdb);
     QTemporaryDir m_dir;
     TDM *m_dm = nullptr;
     TTelaPrincipal *m_main = nullptr;
@@ -83,6 +85,15 @@ bool TestTelaPrincipal::connect(TestDatabase &tdb)
     SettingsStore::write(u"DB"_s, u"User"_s, t.user);
     SettingsStore::write(u"DB"_s, u"Password"_s, t.password);
     return m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+}
+
+bool TestTelaPrincipal::showWithTaxTables(TestDatabase &tdb)
+{
+    if (!tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)) || !connect(tdb))
+        return false;
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    return true;
 }
 
 void TestTelaPrincipal::statusText_data()
@@ -319,10 +330,7 @@ void TestTelaPrincipal::modeChosenInParametersTakesEffect()
 {
     TestDatabase tdb(u"fixture"_s);
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
-    QVERIFY(connect(tdb));
-    m_main = new TTelaPrincipal(m_dm);
-    m_main->show();
+    QVERIFY_DB(tdb, showWithTaxTables(tdb));
     m_main->Timer1Timer();
     QVERIFY(m_main->RelAuto->isVisible());
     m_main->ExportarDadosdoInventrio1->trigger();
@@ -417,10 +425,7 @@ void TestTelaPrincipal::selfClosingChildTakesItsFrame()
     QFETCH(QString, how);
     TestDatabase tdb(u"fixture"_s);
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
-    QVERIFY(connect(tdb));
-    m_main = new TTelaPrincipal(m_dm);
-    m_main->show();
+    QVERIFY_DB(tdb, showWithTaxTables(tdb));
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     m_main->ExportarDadosdoInventrio1->trigger();
     QPointer<QMdiSubWindow> sub = m_main->mdiArea()->activeSubWindow();
