@@ -11,6 +11,8 @@ QSqlDatabase add(const QString &name)
         return QSqlDatabase::database(name, false);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=5"));
+    // DECIMAL columns read as exact decimal text, never through a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return db;
 }
 

@@ -1,6 +1,8 @@
 #include "core/db/query.h"
 
 #include "core/db/sqltext.h"
+#include "core/money/money.h"
+#include "core/money/rate.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -22,6 +24,18 @@ QString driverText(const QSqlError &error)
 }
 
 const QString oldPrefix = QStringLiteral("old_");
+
+// Money, rates and decimals go to the server as exact decimal text.
+QVariant bindable(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toDecimalText();
+    if (v.metaType() == QMetaType::fromType<Rate>())
+        return v.value<Rate>().toDecimalText();
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toText();
+    return v;
+}
 
 } // namespace
 
@@ -106,6 +120,8 @@ bool Query::run(const QString &sql, const QVariantMap &extra, const Row *values,
         return fail(QStringLiteral("Não há conexão com o banco de dados."));
     const SqlText::Prepared prepared = SqlText::prepare(sql);
     query->setForwardOnly(true);
+    // DECIMAL columns come back as their exact decimal text, never through a double.
+    query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
     if (prepared.parameters.isEmpty()) {
         ok = query->exec(prepared.sql);
@@ -135,7 +151,7 @@ bool Query::run(const QString &sql, const QVariantMap &extra, const Row *values,
                 if (size >= 0 && v.toString().size() > size)
                     v = v.toString().left(size);
             }
-            query->addBindValue(v);
+            query->addBindValue(bindable(v));
         }
         ok = query->exec();
     }
@@ -375,12 +391,6 @@ QVariant Query::oldValue(const QString &field) const
 QString Query::asString(const QString &field) const
 {
     return value(field).toString();
-}
-
-double Query::asDouble(const QString &field) const
-{
-    const QVariant v = value(field);
-    return v.isNull() ? 0.0 : v.toDouble();
 }
 
 int Query::asInt(const QString &field) const

@@ -85,7 +85,6 @@ public:
     QVariant value(int row, int column) const;
     QVariant oldValue(const QString &field) const; // as read, before editing
     QString asString(const QString &field) const;
-    double asDouble(const QString &field) const; // null reads as 0
     int asInt(const QString &field) const;       // null reads as 0
     bool setValue(const QString &field, const QVariant &value);
 

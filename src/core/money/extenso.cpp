@@ -1,7 +1,5 @@
 #include "core/money/extenso.h"
 
-#include "core/text/format.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,14 +45,16 @@ bool brokenHundreds(int n)
     return n >= 100 && n % 100 != 0;
 }
 
+const QStringList defaultCurrency{u"real"_s, u"reais"_s, u"centavo"_s, u"centavos"_s};
+
 } // namespace
 
 Extenso::Extenso()
-    : m_currency{u"real"_s, u"reais"_s, u"centavo"_s, u"centavos"_s}
+    : m_currency(defaultCurrency)
 {
 }
 
-void Extenso::setValue(double value)
+void Extenso::setValue(Money value)
 {
     if (value == m_value)
         return;
@@ -69,17 +69,16 @@ void Extenso::setCurrency(const QStringList &names)
     m_text = words(m_value, m_currency);
 }
 
-QString Extenso::words(double value, const QStringList &currency)
+QString Extenso::words(Money value, const QStringList &names)
 {
-    // Also refuses NaN. A negative net amount is not a payment to write out.
-    if (!(value > 0) || value >= 1e12)
+    QStringList currency = defaultCurrency;
+    for (qsizetype i = 0; i < qMin<qsizetype>(names.size(), 4); ++i)
+        currency[i] = names.at(i);
+    // A negative net amount is not a payment to write out.
+    const qint64 allCents = value.cents();
+    if (allCents <= 0 || allCents >= 100'000'000'000'000)
         return {};
-
-    // The cents the user sees, rounded on the decimal value: 4.35 is
-    // 4.3499999... in binary and must not lose a cent. A rounding up to 10^12
-    // keeps the last twelve digits, as the fixed-width text would.
-    const qint64 allCents = Format::toCents(value);
-    const qint64 w = allCents / 100 % 1'000'000'000'000;
+    const qint64 w = allCents / 100;
     const int cents = int(allCents % 100);
     const int b = int(w / 1'000'000'000), m = int(w / 1'000'000 % 1000), t = int(w / 1000 % 1000),
               u = int(w % 1000);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/money.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,9 @@ class Extenso
 public:
     Extenso();
 
-    double value() const { return m_value; }
+    Money value() const { return m_value; }
     // Amounts of 0, below 0 and from 10^12 up have no words: the text is empty.
-    void setValue(double value);
+    void setValue(Money value);
 
     // Singular and plural of the currency, then of its hundredth part.
     QStringList currency() const { return m_currency; }
@@ -21,11 +23,12 @@ public:
 
     QString text() const { return m_text; }
 
+    // The words for an amount; names given replace the default currency names at
+    // their positions, as setCurrency() does.
+    static QString words(Money value, const QStringList &currency = {});
+
 private:
-    static QString words(double value, const QStringList &currency);
-
-
-    double m_value = 0;
+    Money m_value;
     QStringList m_currency;
     QString m_text;
 };

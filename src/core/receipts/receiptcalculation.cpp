@@ -1,7 +1,5 @@
 #include "core/receipts/receiptcalculation.h"
 
-#include "core/text/format.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,23 +10,28 @@ bool isExempt(const QString &isentaINSS)
     return isentaINSS == u"S"_s;
 }
 
+// Income tax is withheld only above this much.
+constexpr Money withholdingFloor = Money::fromCents(1000);
+
 } // namespace
 
 ReceiptCalculation::Parameters
-ReceiptCalculation::Parameters::fromValues(const std::function<double(const QString &)> &value)
+ReceiptCalculation::Parameters::fromValues(const std::function<QVariant(const QString &)> &value)
 {
+    const auto money = [&](const QString &column) { return Money::fromVariant(value(column)); };
+    const auto rate = [&](const QString &column) { return Rate::fromVariant(value(column)); };
     Parameters p;
-    p.ISS = value(u"ISS"_s);
-    p.INSSMax = value(u"INSSMax"_s);
-    p.INSSAliquota1 = value(u"INSSAliquota1"_s);
-    p.INSSAliquota2 = value(u"INSSAliquota2"_s);
+    p.ISS = rate(u"ISS"_s);
+    p.INSSMax = money(u"INSSMax"_s);
+    p.INSSAliquota1 = rate(u"INSSAliquota1"_s);
+    p.INSSAliquota2 = rate(u"INSSAliquota2"_s);
     for (int i = 0; i < 5; ++i) {
         const QString n = QString::number(i + 1);
-        p.IRValor[i] = value(u"IR"_s + n + u"Valor"_s);
-        p.IRAliquota[i] = value(u"IR"_s + n + u"Aliquota"_s);
-        p.IRDeducao[i] = value(u"IR"_s + n + u"Deducao"_s);
+        p.IRValor[i] = money(u"IR"_s + n + u"Valor"_s);
+        p.IRAliquota[i] = rate(u"IR"_s + n + u"Aliquota"_s);
+        p.IRDeducao[i] = money(u"IR"_s + n + u"Deducao"_s);
     }
-    p.IRDependente = value(u"IRDependente"_s);
+    p.IRDependente = money(u"IRDependente"_s);
     return p;
 }
 
@@ -37,52 +40,52 @@ ReceiptCalculation::Result ReceiptCalculation::calculate(const Input &in)
     const Parameters &p = in.parameters;
     Result r;
 
-    r.ISS = in.ISSNumero.isEmpty() ? Format::roundCents(p.ISS / 100.0 * in.Bruto) : 0.0;
+    if (in.ISSNumero.isEmpty())
+        r.ISS = Money::rounded(in.Bruto * p.ISS);
 
     // After a declined save the user has not confirmed the month's other values yet.
     r.Adiantamentos = in.browsing ? in.Adiantamentos : in.TBruto;
 
-    r.INSS = 0;
     if (!(in.INSS_Rec > p.INSSMax)) {
-        double base = in.Bruto + r.Adiantamentos + in.INSS_Rec;
+        Money base = in.Bruto + r.Adiantamentos + in.INSS_Rec;
         if (base > p.INSSMax)
             base = p.INSSMax;
-        const double due = base - in.INSS_Rec;
-        if (due > 0) {
-            const double rate = isExempt(in.IsentaINSS) ? p.INSSAliquota2 : p.INSSAliquota1;
-            const double k = rate / 100.0 * due;
-            if (k - in.TINSS > 0)
-                r.INSS = Format::roundCents(k - in.TINSS);
+        const Money due = base - in.INSS_Rec;
+        if (due > Money()) {
+            const Rate rate = isExempt(in.IsentaINSS) ? p.INSSAliquota2 : p.INSSAliquota1;
+            const Decimal left = due * rate - in.TINSS.toDecimal();
+            if (left > Decimal())
+                r.INSS = Money::rounded(left);
         }
     }
 
-    double b = (in.Bruto + r.Adiantamentos) - (in.TINSS + r.INSS);
-    b -= in.TPensao >= in.PensaoPaga ? in.TPensao : in.PensaoPaga;
-    if (in.DESCDependentes > 0)
+    Decimal b = ((in.Bruto + r.Adiantamentos) - (in.TINSS + r.INSS)).toDecimal();
+    b -= (in.TPensao >= in.PensaoPaga ? in.TPensao : in.PensaoPaga).toDecimal();
+    if (in.DESCDependentes > Decimal())
         b -= p.IRDependente * in.DESCDependentes;
-    // The base is money too: binary noise must not push a base that equals a
-    // bracket limit into the next bracket.
-    b = Format::roundCents(b);
 
-    double q = 0;
-    if (b > 0) {
+    Decimal q;
+    if (b > Decimal()) {
         // Tested from the top down, each passing test replacing the tax, so the
         // lowest bracket whose limit reaches the base wins.
-        if (b > p.IRValor[4])
-            q = b * (p.IRAliquota[4] / 100.0) - p.IRDeducao[4];
+        const auto tax = [&](int i) { return b * p.IRAliquota[i].fraction() - p.IRDeducao[i].toDecimal(); };
+        if (b > p.IRValor[4].toDecimal())
+            q = tax(4);
         for (int i = 3; i >= 0; --i)
-            if (b <= p.IRValor[i])
-                q = b * (p.IRAliquota[i] / 100.0) - p.IRDeducao[i];
+            if (b <= p.IRValor[i].toDecimal())
+                q = tax(i);
     }
 
-    const qint64 withheld = Format::toCents(q - in.TIRPF);
-    r.IRPF = withheld > 1000 ? double(withheld) / 100.0 : 0.0;
+    // The floor is decided on the exact amount; only what is withheld is rounded.
+    const Decimal withheld = q - in.TIRPF.toDecimal();
+    if (withheld > withholdingFloor.toDecimal())
+        r.IRPF = Money::rounded(withheld);
 
-    r.Liquido = Format::roundCents(in.Bruto - r.ISS - r.IRPF - r.INSS);
+    r.Liquido = in.Bruto - r.ISS - r.IRPF - r.INSS;
     return r;
 }
 
-double ReceiptCalculation::inssEmpresa(double bruto, const QString &isentaINSS)
+Money ReceiptCalculation::inssEmpresa(Money bruto, const QString &isentaINSS)
 {
-    return Format::roundCents(bruto * (isExempt(isentaINSS) ? 0.11 : 0.20));
+    return Money::rounded(bruto * Rate::percent(isExempt(isentaINSS) ? 11 : 20));
 }

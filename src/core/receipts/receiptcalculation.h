@@ -1,49 +1,55 @@
 #pragma once
 
+#include "core/money/decimal.h"
+#include "core/money/money.h"
+#include "core/money/rate.h"
+
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
 // The withholdings of one receipt over the month's running totals of the same
 // party. Pure: the receipt windows read the rows and write the results back.
-// Every amount written is rounded to the cent, halves away from zero, so that a
-// receipt's figures always add up as printed.
+// Every step is exact; ISS, INSS and IRRF are rounded to the cent, halves away
+// from zero, as they are assigned, so a receipt's figures add up as printed.
 class ReceiptCalculation
 {
 public:
     // The tax table of the parameters row. Index 0 of the IR arrays is bracket 1.
     struct Parameters
     {
-        double ISS = 0;           // percent
-        double INSSMax = 0;       // monthly ceiling of the contribution base
-        double INSSAliquota1 = 0; // percent, organization not exempt
-        double INSSAliquota2 = 0; // percent, organization exempt
-        double IRValor[5] = {};   // brackets 1..4: "até"; bracket 5: "acima"
-        double IRAliquota[5] = {};
-        double IRDeducao[5] = {};
-        double IRDependente = 0;
+        Rate ISS;
+        Money INSSMax;       // monthly ceiling of the contribution base
+        Rate INSSAliquota1;  // organization not exempt
+        Rate INSSAliquota2;  // organization exempt
+        Money IRValor[5];    // brackets 1..4: "até"; bracket 5: "acima"
+        Rate IRAliquota[5];
+        Money IRDeducao[5];
+        Money IRDependente;
 
-        // value(column) gives a column of the parameters row, 0 for null.
-        static Parameters fromValues(const std::function<double(const QString &)> &value);
+        // value(column) gives a column of the parameters row as stored (decimal
+        // text, or null for 0).
+        static Parameters fromValues(const std::function<QVariant(const QString &)> &value);
     };
 
     struct Input
     {
         // The receipt.
-        double Bruto = 0;
-        double INSS_Rec = 0;
-        double PensaoPaga = 0;
-        double Adiantamentos = 0; // as the receipt holds it now
+        Money Bruto;
+        Money INSS_Rec;
+        Money PensaoPaga;
+        Money Adiantamentos; // as the receipt holds it now
         // The self-employed worker.
         QString ISSNumero;
-        double DESCDependentes = 0;
+        Decimal DESCDependentes;
         // The organization.
         QString IsentaINSS;
         // The other receipts of the month and party.
-        double TBruto = 0;
-        double TIRPF = 0;
-        double TPensao = 0;
-        double TINSS = 0;
+        Money TBruto;
+        Money TIRPF;
+        Money TPensao;
+        Money TINSS;
         // Screen state "B": the panel stays open after a declined or failed save.
         bool browsing = false;
         Parameters parameters;
@@ -51,15 +57,16 @@ public:
 
     struct Result
     {
-        double ISS = 0;
-        double Adiantamentos = 0;
-        double INSS = 0;
-        double IRPF = 0;
-        double Liquido = 0;
+        Money ISS;
+        Money Adiantamentos;
+        Money INSS;
+        Money IRPF;
+        Money Liquido;
+        bool operator==(const Result &) const = default;
     };
 
     static Result calculate(const Input &in);
 
     // The organization's own contribution, set just before a receipt is posted.
-    static double inssEmpresa(double bruto, const QString &isentaINSS);
+    static Money inssEmpresa(Money bruto, const QString &isentaINSS);
 };

@@ -110,6 +110,8 @@ void RecordController::BTGravaClick()
     // Leaving the last field and the button can both ask while a save is running.
     if (m_saving)
         return;
+    if (m_query->isEditing() && !m_view->acceptTyping())
+        return;
     m_view->setStatus(QStringLiteral("Gravando Dados..."));
     if (!m_query->isEditing()) {
         messages().error(QStringLiteral("Erro ao Tentar Gravar Dados"));

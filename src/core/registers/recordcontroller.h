@@ -22,6 +22,9 @@ public:
     virtual void focusFilterBox() = 0;
     virtual void clearFilterBox() = 0;
     virtual void runListReport() = 0;
+    // Takes what is being typed into the row before a save; false when the edit
+    // refused it (it has told the user and kept the focus).
+    virtual bool acceptTyping() { return true; }
 };
 
 // A field the save refuses to go without, with its message and its edit.

@@ -19,10 +19,10 @@ QVariant ReportContext::value(const QString &field) const
     return m_row < 0 ? QVariant() : m_rows.value(m_row, field);
 }
 
-double ReportContext::sum(const QString &field) const
+Money ReportContext::sum(const QString &field) const
 {
-    double total = 0;
+    Money total;
     for (int r = m_first; r >= 0 && r <= m_last; ++r)
-        total += m_rows.value(r, field).toDouble();
+        total += Money::fromVariant(m_rows.value(r, field));
     return total;
 }

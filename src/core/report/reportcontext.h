@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/money.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -22,7 +24,7 @@ public:
     // The rows the band covers (see ReportItem::sum); sum() adds a field over them.
     int firstRow() const { return m_first; }
     int lastRow() const { return m_last; }
-    double sum(const QString &field) const;
+    Money sum(const QString &field) const;
 
     int page() const { return m_page; } // 1-based
     int pageCount() const { return m_pageCount; }

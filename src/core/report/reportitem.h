@@ -21,7 +21,8 @@ public:
     enum class Kind { Text, Line, Rectangle, Picture, CheckBox };
     // Where a text item's words come from.
     enum class Source { Fixed, Field, Sum, PrintedAt, PageOfPages };
-    enum class Format { Plain, Money, ShortDate, LongDate, Mask };
+    // Money: 1.234,56. Number: a stored number without a display format (2 ; 1,5).
+    enum class Format { Plain, Money, ShortDate, LongDate, Mask, Number };
     // May replace the item's text; ReportContext::itemText() holds the text it would print.
     using TextHook = std::function<QString(const ReportContext &)>;
 

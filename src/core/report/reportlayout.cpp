@@ -16,6 +16,10 @@ constexpr double slack = 1e-6;
 
 QString plain(const QVariant &value)
 {
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return Format::money(value);
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return Format::number(value);
     switch (value.metaType().id()) {
     case QMetaType::QDate:
         return Format::shortDate(value.toDate());
@@ -35,7 +39,9 @@ QString formatted(const QVariant &value, const ReportItem &def)
         return {};
     switch (def.valueFormat) {
     case ReportItem::Format::Money:
-        return Format::money(value.toDouble());
+        return Format::money(value);
+    case ReportItem::Format::Number:
+        return Format::number(value);
     case ReportItem::Format::ShortDate:
         return Format::shortDate(value.toDate());
     case ReportItem::Format::LongDate:
@@ -195,7 +201,7 @@ QString ReportLayout::text(const ReportItem &def, ReportContext &context) const
         t = formatted(context.value(def.fieldName), def);
         break;
     case ReportItem::Source::Sum:
-        t = formatted(context.sum(def.fieldName), def);
+        t = formatted(QVariant::fromValue(context.sum(def.fieldName)), def);
         break;
     case ReportItem::Source::PrintedAt:
         t = Format::printedAt(context.printedAt());

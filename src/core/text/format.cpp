@@ -1,78 +1,30 @@
 #include "core/text/format.h"
 
-#include <QLocale>
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <optional>
 
 namespace Format {
 
-qint64 toCents(double value)
+QString money(const QVariant &value)
 {
-    // Fifteen significant digits hold every decimal a double can represent and
-    // drop the binary error below them, so 1.005 (1.00499999...) is seen as the
-    // half it was typed as. The half is then decided on those decimal digits.
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e12)) // beyond any amount the program handles; also NaN
-        return std::isfinite(value) ? std::llround(value * 100.0) : 0;
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14).ptr;
-    // buf holds d.dddddddddddddde±xx
-    const char *e = std::find(buf, end, 'e');
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    char digits[15];
-    digits[0] = buf[0];
-    std::copy(buf + 2, buf + 16, digits + 1);
-    // Digits before the cents' decimal point; the next one decides the rounding.
-    const int whole = exponent + 3;
-    qint64 cents = 0;
-    for (int i = 0; i < whole; ++i)
-        cents = cents * 10 + (digits[i] - '0');
-    if (whole >= 0 && digits[whole] >= '5')
-        ++cents;
-    return value < 0 ? -cents : cents;
+    if (!value.isValid() || value.isNull())
+        return {};
+    bool ok = false;
+    const Money m = Money::fromVariant(value, &ok);
+    return ok ? m.toString() : value.toString();
 }
 
-double roundCents(double value)
+QString number(const QVariant &value)
 {
-    return double(toCents(value)) / 100.0;
-}
-
-QString money(double value)
-{
-    const qint64 signedCents = toCents(value);
-    const bool negative = signedCents < 0;
-    const qint64 cents = negative ? -signedCents : signedCents;
-    QString whole = QString::number(cents / 100);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(i, u'.');
-    const QString out = whole + u',' + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return negative ? u'-' + out : out;
-}
-
-double parseMoney(const QString &text, bool *ok)
-{
-    QString t = text.trimmed();
-    t.remove(u' ');
-    if (t.startsWith(QStringLiteral("R$")))
-        t = t.mid(2);
-    bool good = false;
-    double v = 0;
-    if (t.contains(u',')) {
-        t.remove(u'.');
-        t.replace(u',', u'.');
-        v = t.toDouble(&good);
-    } else if (t.count(u'.') > 1) {
-        t.remove(u'.');
-        v = t.toDouble(&good);
-    } else {
-        v = t.toDouble(&good);
-    }
-    if (ok)
-        *ok = good;
-    return good ? v : 0.0;
+    if (!value.isValid() || value.isNull())
+        return {};
+    const std::optional<Decimal> d = Decimal::fromVariant(value);
+    if (!d)
+        return value.toString();
+    // The fewest decimals that keep the value exact.
+    int decimals = d->scale();
+    while (decimals > 0 && d->rounded(decimals - 1) == *d)
+        --decimals;
+    return d->toBrazilian(decimals);
 }
 
 QString monthName(int month)

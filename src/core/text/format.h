@@ -1,17 +1,24 @@
 #pragma once
 
+#include "core/money/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 // How the program writes money, dates and document numbers, the Brazilian way,
 // whatever the machine's own locale.
 namespace Format {
 
-// "#,###,##0.00": 1.234,56 ; -0,50 ; 0,00. Rounded to the cent, halves away from zero.
-QString money(double value);
-// Reads "1.234,56", "1234,56" or "1234.56"; false in *ok when it is not a number.
-double parseMoney(const QString &text, bool *ok = nullptr);
+// "#,###,##0.00": 1.234,56 ; -0,50 ; 0,00.
+inline QString money(Money value) { return value.toString(); }
+// A stored amount (decimal text or a Money value), rounded to the cent, halves away
+// from zero; empty for null. A value that is no exact amount is shown as it is.
+QString money(const QVariant &value);
+QString money(double) = delete; // money never travels in a double
+// A stored number without a display format: 2 ; 1,5 ; 1.234,56 (no trailing zeros).
+QString number(const QVariant &value);
 
 // "dd 'de' MMMM 'de' yyyy": 05 de maio de 2013. Empty for an invalid date.
 QString longDate(const QDate &date);
@@ -42,11 +49,5 @@ int maskPlaces(const QString &mask);
 inline const QString cpfMask = QStringLiteral("000\\.000\\.000\\-00;0; ");
 inline const QString cnpjMask = QStringLiteral("00\\.000\\.000\\/0000\\-00;0; ");
 inline const QString inssMask = QStringLiteral("0\\.000\\.000\\.000\\-0;0; ");
-
-// Rounds to the cent, halves away from zero, taking the binary error of the
-// double into account (1.005 is stored as 1.00499999...).
-double roundCents(double value);
-// The same amount as whole cents.
-qint64 toCents(double value);
 
 } // namespace Format

@@ -1,12 +1,24 @@
 #include "gui/controls/calculatorpopup.h"
 
-#include "core/text/format.h"
+#include "core/money/numberentry.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-CalculatorPopup::CalculatorPopup(double start, QWidget *parent) : QDialog(parent, Qt::Popup)
+namespace {
+
+// Decimals kept by a product or a division.
+constexpr int divisionDecimals = 10;
+
+QString shown(const Decimal &value)
+{
+    return value.toBrazilian(qMax(value.scale(), 2));
+}
+
+} // namespace
+
+CalculatorPopup::CalculatorPopup(const Decimal &start, QWidget *parent) : QDialog(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("Calculadora"));
     m_value = start;
@@ -15,7 +27,7 @@ CalculatorPopup::CalculatorPopup(double start, QWidget *parent) : QDialog(parent
     m_display = new QLineEdit(this);
     m_display->setReadOnly(true);
     m_display->setAlignment(Qt::AlignRight);
-    m_display->setText(Format::money(start));
+    m_display->setText(shown(start));
     grid->addWidget(m_display, 0, 0, 1, 4);
     const QStringList keys = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("/"),
                               QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("*"),
@@ -48,12 +60,12 @@ QString CalculatorPopup::displayText() const
 
 void CalculatorPopup::apply()
 {
-    const double b = m_typed.isEmpty() ? m_value : m_operand;
+    const Decimal b = m_typed.isEmpty() ? m_value : m_operand;
     switch (m_pending.unicode()) {
     case u'+': m_value += b; break;
     case u'-': m_value -= b; break;
-    case u'*': m_value *= b; break;
-    case u'/': if (b != 0) m_value /= b; break;
+    case u'*': m_value = (m_value * b).rounded(divisionDecimals); break;
+    case u'/': if (!b.isZero()) m_value = m_value.divided(b, divisionDecimals); break;
     default: if (!m_typed.isEmpty()) m_value = b; break;
     }
 }
@@ -61,22 +73,22 @@ void CalculatorPopup::apply()
 void CalculatorPopup::press(const QString &key)
 {
     if (key == u"C") {
-        m_value = 0;
+        m_value = Decimal();
         m_typed.clear();
         m_pending = QChar();
-        m_display->setText(Format::money(0));
+        m_display->setText(shown(m_value));
         return;
     }
     if (key.size() == 1 && (key.at(0).isDigit() || key == u",")) {
         if (key == u"," && m_typed.contains(u','))
             return;
         m_typed += key;
-        m_operand = Format::parseMoney(m_typed.startsWith(u',') ? u'0' + m_typed : m_typed);
+        m_operand = NumberEntry::parse(m_typed).value_or(Decimal());
         m_display->setText(m_typed);
         return;
     }
     apply();
     m_typed.clear();
     m_pending = key == u"=" ? QChar() : key.at(0);
-    m_display->setText(Format::money(m_value));
+    m_display->setText(shown(m_value));
 }

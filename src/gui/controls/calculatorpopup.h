@@ -1,16 +1,19 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDialog>
 
 class QLineEdit;
 
-// A small four-operation calculator that drops down from a number edit.
+// A small four-operation calculator that drops down from a number edit. It counts
+// in exact decimals; a product or a division keeps ten decimals.
 class CalculatorPopup : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CalculatorPopup(double start, QWidget *parent = nullptr);
-    double result() const { return m_value; }
+    explicit CalculatorPopup(const Decimal &start, QWidget *parent = nullptr);
+    Decimal result() const { return m_value; }
 
     // Key presses as the buttons name them: digits, ",", "+", "-", "*", "/", "=", "C".
     void press(const QString &key);
@@ -19,8 +22,8 @@ public:
 private:
     void apply();
     QLineEdit *m_display;
-    double m_value = 0;    // the running result
-    double m_operand = 0;  // what is being typed
+    Decimal m_value;       // the running result
+    Decimal m_operand;     // what is being typed
     QString m_typed;       // its text
     QChar m_pending;       // operation waiting for its second operand
 };

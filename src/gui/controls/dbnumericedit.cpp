@@ -1,13 +1,17 @@
 #include "gui/controls/dbnumericedit.h"
 
 #include "gui/controls/calculatorpopup.h"
-#include "core/text/format.h"
+#include "gui/controls/exitwatcher.h"
+#include "core/messages.h"
 
-#include <QLocale>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -30,13 +34,20 @@ QIcon calculatorIcon()
 constexpr int buttonWidth = 16; // the 14-pixel picture and a pixel each side
 constexpr int textMargin = 2;   // QLineEdit's own, each side of the text, and its cursor
 
+// The user leaving the edit, as opposed to the program moving the focus or
+// another window coming up.
+bool leftByUser(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+           || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 } // namespace
 
 DBNumericEdit::DBNumericEdit(QWidget *parent) : QLineEdit(parent), m_link(new FieldLink(this))
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9.]*([,][0-9]*)?")), this));
+    setAllowNegative(false);
     m_calculator = new QToolButton(this);
     m_calculator->setObjectName(QStringLiteral("calculatorButton"));
     m_calculator->setIcon(calculatorIcon());
@@ -59,32 +70,27 @@ void DBNumericEdit::bind(Query *query, const QString &field)
 
 void DBNumericEdit::setDecimals(int decimals)
 {
-    m_decimals = decimals;
+    m_entry = NumberEntry(decimals, m_entry.allowsNegative());
     showField();
 }
 
-QString DBNumericEdit::display(const QVariant &value, int decimals)
+void DBNumericEdit::setAllowNegative(bool allow)
 {
-    if (value.isNull() || !value.isValid())
-        return {};
-    const double v = value.toDouble();
-    if (decimals == 2)
-        return Format::money(v);
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', decimals);
+    m_entry = NumberEntry(m_entry.decimals(), allow);
+    // Anything else may be typed: the reading on leaving decides, with a message.
+    setValidator(allow ? nullptr
+                       : new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^-]*")), this));
 }
 
-QVariant DBNumericEdit::parse(const QString &text, bool *ok)
+bool DBNumericEdit::isAcceptable() const
 {
-    if (text.trimmed().isEmpty()) {
-        if (ok)
-            *ok = true;
-        return {};
-    }
-    bool good = false;
-    const double v = Format::parseMoney(text, &good);
-    if (ok)
-        *ok = good;
-    return good ? QVariant(v) : QVariant();
+    return !m_typed || m_entry.read(text()).accepted();
+}
+
+void DBNumericEdit::showText(const QString &text)
+{
+    setText(text);
+    m_typed = false;
 }
 
 void DBNumericEdit::showField()
@@ -94,12 +100,13 @@ void DBNumericEdit::showField()
     m_calculator->setEnabled(editing);
     const QVariant v = m_link->value();
     if (hasFocus() && editing) {
-        // While typing, the plain number: no thousands separators in the way.
-        const QVariant shown = parse(text());
-        if (shown.isNull() != v.isNull() || (!v.isNull() && shown.toDouble() != v.toDouble()))
-            setText(v.isNull() ? QString() : display(v, m_decimals).remove(u'.'));
+        // While typing, the plain number: no thousands separators in the way. Text
+        // that already reads as the field's value stays as typed.
+        const NumberEntry::Reading shown = m_entry.read(text());
+        if (!m_typed || !shown.accepted() || m_entry.stored(shown) != m_entry.stored(m_entry.read(m_entry.editText(v))))
+            showText(m_entry.editText(v));
     } else {
-        setText(display(v, m_decimals));
+        showText(m_entry.display(v));
     }
     updateCalculatorButton();
 }
@@ -136,17 +143,51 @@ void DBNumericEdit::resizeEvent(QResizeEvent *event)
 
 void DBNumericEdit::typed(const QString &text)
 {
-    bool ok = false;
-    const QVariant v = parse(text, &ok);
-    if (ok)
-        m_link->write(v);
+    m_typed = true;
+    // The field follows the typing while it reads as a value; text that does not
+    // is refused when the user leaves.
+    const NumberEntry::Reading r = m_entry.read(text);
+    if (r.accepted())
+        m_link->write(m_entry.stored(r));
+}
+
+bool DBNumericEdit::commit()
+{
+    if (!m_link->isEditing() || !m_typed)
+        return true;
+    const NumberEntry::Reading r = m_entry.read(text());
+    if (r.accepted()) {
+        m_link->write(m_entry.stored(r));
+        if (!hasFocus())
+            showText(m_entry.display(m_link->value()));
+        return true;
+    }
+    // Leaving the edit already has the message on its way.
+    if (!m_refusalPending)
+        refuse();
+    return false;
+}
+
+bool DBNumericEdit::commitAll(QWidget *window)
+{
+    for (DBNumericEdit *e : window->findChildren<DBNumericEdit *>())
+        if (!e->commit())
+            return false;
+    return true;
+}
+
+void DBNumericEdit::refuse()
+{
+    messages().error(m_entry.refusal(text(), m_entry.read(text())));
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 void DBNumericEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (m_link->isEditing()) {
-        setText(text().remove(u'.'));
+    if (m_link->isEditing() && !m_typed) {
+        showText(m_entry.editText(m_link->value()));
         selectAll();
     }
     updateCalculatorButton();
@@ -155,18 +196,43 @@ void DBNumericEdit::focusInEvent(QFocusEvent *event)
 void DBNumericEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    setText(display(m_link->value(), m_decimals));
     updateCalculatorButton();
+    const Qt::FocusReason reason = event->reason();
+    if (m_link->isEditing() && !isAcceptable()) {
+        if (leftByUser(reason)) {
+            // Once the focus has settled: a move to another field is refused and
+            // comes back here; a button (such as one that cancels) is let through,
+            // and a save or confirm refuses the text itself.
+            const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            m_refusalPending = true;
+            QTimer::singleShot(0, this, [this, byKeyboard] {
+                m_refusalPending = false;
+                if (!m_link->isEditing() || isAcceptable() || !ExitWatcher::movedToAnotherField(this, byKeyboard))
+                    return;
+                if (!byKeyboard && qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+                    return;
+                refuse();
+            });
+        }
+        // Until then the text stays as typed, for the user to mend.
+        return;
+    }
+    if (m_link->isEditing())
+        commit();
+    showText(m_entry.display(m_link->value()));
 }
 
 void DBNumericEdit::openCalculator()
 {
     if (!m_link->isEditing())
         return;
-    CalculatorPopup popup(m_link->value().toDouble(), this);
+    CalculatorPopup popup(Decimal::fromVariant(m_link->value()).value_or(Decimal()), this);
     popup.move(mapToGlobal(QPoint(width() - popup.sizeHint().width(), height())));
-    if (popup.exec() == QDialog::Accepted) {
-        m_link->write(popup.result());
-        showField();
-    }
+    if (popup.exec() != QDialog::Accepted)
+        return;
+    // The result goes through the same reading as typed text.
+    setText(popup.result().toBrazilian(qMax(popup.result().scale(), decimals()), false));
+    m_typed = true;
+    if (commit())
+        showText(hasFocus() ? m_entry.editText(m_link->value()) : m_entry.display(m_link->value()));
 }

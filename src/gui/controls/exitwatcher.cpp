@@ -1,5 +1,7 @@
 #include "gui/controls/exitwatcher.h"
 
+#include "gui/controls/dbnumericedit.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMdiSubWindow>
@@ -20,11 +22,12 @@ QWidget *formOf(QWidget *w)
     return nullptr;
 }
 
-// Whether the focus, once settled, went from the control to another field of its
-// own window. A press on a speed button or on the window's frame (held while the
-// button is down), a box that opened, or another window is not leaving the field;
-// Tab and Shift+Tab are, wherever the window's tab order leads.
-bool movedToAnotherField(QWidget *control, bool byKeyboard)
+} // namespace
+
+// A press on a speed button or on the window's frame (held while the button is
+// down), a box that opened, or another window is not leaving the field; Tab and
+// Shift+Tab are, wherever the window's tab order leads.
+bool ExitWatcher::movedToAnotherField(QWidget *control, bool byKeyboard)
 {
     QWidget *now = QApplication::focusWidget();
     if (!now || now == control || now->window() != control->window())
@@ -34,8 +37,6 @@ bool movedToAnotherField(QWidget *control, bool byKeyboard)
     QWidget *form = formOf(control);
     return form && form != now && form->isAncestorOf(now);
 }
-
-} // namespace
 
 ExitWatcher::ExitWatcher(QWidget *control, std::function<void()> onExit)
     : QObject(control), m_onExit(std::move(onExit))
@@ -59,8 +60,12 @@ bool ExitWatcher::eventFilter(QObject *watched, QEvent *event)
     QPointer<QWidget> control = qobject_cast<QWidget *>(watched);
     const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
     QTimer::singleShot(0, this, [this, control, byKeyboard] {
-        if (control && control->isVisible() && control->isEnabled() && movedToAnotherField(control, byKeyboard))
-            m_onExit();
+        if (!control || !control->isVisible() || !control->isEnabled() || !movedToAnotherField(control, byKeyboard))
+            return;
+        // A number the edit refuses is not left: it takes the focus back instead.
+        if (auto *number = qobject_cast<DBNumericEdit *>(control.data()); number && !number->isAcceptable())
+            return;
+        m_onExit();
     });
     return false;
 }

@@ -18,6 +18,9 @@ class ExitWatcher : public QObject
 public:
     static void watch(QWidget *control, std::function<void()> onExit);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Whether the focus, once settled, went from the control to another field of
+    // its own window (by Tab or Shift+Tab, or by the mouse within the window).
+    static bool movedToAnotherField(QWidget *control, bool byKeyboard);
 
 private:
     ExitWatcher(QWidget *control, std::function<void()> onExit);

@@ -1,5 +1,7 @@
 #include "gui/registers/recordscreen.h"
 
+#include "gui/controls/dbnumericedit.h"
+
 #include "core/db/query.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/exitwatcher.h"
@@ -187,6 +189,11 @@ void RecordScreen::showPanel(bool visible)
             DBGrid->setFocus(Qt::OtherFocusReason);
         PNEdicao->hide();
     }
+}
+
+bool RecordScreen::acceptTyping()
+{
+    return DBNumericEdit::commitAll(PNEdicao);
 }
 
 void RecordScreen::focusControl(const QString &objectName)

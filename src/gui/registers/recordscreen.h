@@ -46,6 +46,7 @@ public:
     void focusFilterBox() override;
     void clearFilterBox() override;
     void runListReport() override {}
+    bool acceptTyping() override;
 
 public slots:
     void FuncoesTimer();

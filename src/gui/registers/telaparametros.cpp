@@ -204,6 +204,8 @@ void TTelaParametros::FormShow()
 
 void TTelaParametros::SpeedButton4Click()
 {
+    if (!DBNumericEdit::commitAll(this))
+        return;
     // A failed post leaves the row in edit, to confirm again or cancel.
     if (!Parametros->post()) {
         messages().error(Parametros->lastError());

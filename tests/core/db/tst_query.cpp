@@ -1,4 +1,6 @@
 #include "core/db/query.h"
+#include "core/money/money.h"
+#include "core/money/rate.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
@@ -30,6 +32,7 @@ private slots:
     void clientFilterAndLocate();
     void refreshKeepsCurrentRow();
     void valuesComeBackTyped();
+    void decimalsTravelExactly();
 
 private:
     void configure(Query &q);
@@ -108,7 +111,7 @@ void TestQuery::repeatedJoinedColumnsGetSuffix()
     QCOMPARE(q.asString(u"Localidade"_s), u"OLINDA"_s);
     QCOMPARE(q.asString(u"Localidade_1"_s), u"RECIFE"_s);
     QCOMPARE(q.asString(u"Servico_1"_s), u"PINTURA"_s);
-    QCOMPARE(q.asDouble(u"INSS"_s), 110.0);
+    QCOMPARE(Money::fromVariant(q.value(u"INSS"_s)), Money::fromCents(11000));
     QCOMPARE(q.asString(u"INSS_1"_s), u"12345678901"_s);
 
     Query org(m_db->connectionName());
@@ -161,12 +164,12 @@ void TestQuery::insertUpdateDeleteWithOldKey()
     QVERIFY(q.value(u"Codigo"_s).isNull());
     q.setValue(u"Codigo"_s, 10);
     q.setValue(u"Empresa"_s, u"DELTA ME"_s);
-    q.setValue(u"Valor"_s, 1234.56);
+    q.setValue(u"Valor"_s, QVariant::fromValue(Money::fromCents(123456)));
     QVERIFY2(q.post(), qPrintable(q.lastError()));
     QCOMPARE(q.state(), Query::State::Browse);
     QCOMPARE(q.recordCount(), 4);
     QCOMPARE(q.asString(u"Empresa"_s), u"DELTA ME"_s);
-    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=10"_s).toDouble(), 1234.56);
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=10"_s).toString(), u"1234.56"_s);
 
     // Changing the key itself: the update finds the row by its old code.
     QVERIFY(q.locate(u"Codigo"_s, 2));
@@ -249,7 +252,8 @@ void TestQuery::beforePostCanChangeAndStop()
     configure(q);
     bool allow = false;
     q.setBeforePost([&](Query &self) {
-        self.setValue(u"Valor"_s, self.asDouble(u"Valor"_s) * 2);
+        const Money valor = Money::fromVariant(self.value(u"Valor"_s));
+        self.setValue(u"Valor"_s, QVariant::fromValue(valor + valor));
         if (!allow)
             self.setError(u"recusado"_s);
         return allow;
@@ -259,11 +263,11 @@ void TestQuery::beforePostCanChangeAndStop()
     QVERIFY(q.edit());
     QVERIFY(!q.post());
     QCOMPARE(q.lastError(), u"recusado"_s);
-    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toDouble(), 10.5);
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toString(), u"10.50"_s);
     allow = true;
-    q.setValue(u"Valor"_s, 10.5);
+    q.setValue(u"Valor"_s, u"10.50"_s);
     QVERIFY(q.post());
-    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toDouble(), 21.0);
+    QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo=1"_s).toString(), u"21.00"_s);
 }
 
 void TestQuery::cancelRestoresValues()
@@ -352,9 +356,47 @@ void TestQuery::valuesComeBackTyped()
     q.setParam(u"n"_s, 5);
     QVERIFY(q.open());
     QCOMPARE(q.value(u"Data"_s).toDate(), QDate(2013, 5, 5));
-    QCOMPARE(q.asDouble(u"Bruto"_s), 2305.35);
+    QCOMPARE(q.value(u"Bruto"_s), QVariant(u"2305.35"_s));
     QVERIFY(q.value(u"Liquido"_s).isNull());
-    QCOMPARE(q.asDouble(u"Liquido"_s), 0.0);
+    QCOMPARE(Money::fromVariant(q.value(u"Liquido"_s)), Money());
+}
+
+// DECIMAL columns travel as exact decimal text both ways: amounts a double cannot
+// hold, and sums of them, come back to the cent, with and without parameters.
+void TestQuery::decimalsTravelExactly()
+{
+    Query q(m_db->connectionName());
+    q.setSql(u"Select Numero, Data, Bruto, ISS from movimento where Numero > :n"_s);
+    q.setParam(u"n"_s, 0);
+    q.setInsertSql(u"insert into movimento (Numero, Data, Bruto, ISS) values (:Numero, :Data, :Bruto, :ISS)"_s);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    const struct { int numero; Money bruto; QVariant iss; } rows[] = {
+        {1, Money::fromCents(10), QVariant::fromValue(Rate::fromThousandths(7500))},
+        {2, Money::fromCents(20), QVariant::fromValue(*Decimal::fromText(u"0.125"_s))},
+        {3, Money::fromCents(9999999999999), QVariant(u"99999999999.99"_s)},
+    };
+    for (const auto &r : rows) {
+        QVERIFY(q.append());
+        q.setValue(u"Numero"_s, r.numero);
+        q.setValue(u"Data"_s, QDate(2013, 5, 5));
+        q.setValue(u"Bruto"_s, QVariant::fromValue(r.bruto));
+        q.setValue(u"ISS"_s, r.iss);
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+    }
+    QCOMPARE(m_db->scalar(u"select ISS from movimento where Numero = 1"_s).toString(), u"7.50"_s);
+    QCOMPARE(m_db->scalar(u"select ISS from movimento where Numero = 2"_s).toString(), u"0.13"_s);
+    QCOMPARE(m_db->scalar(u"select Sum(Bruto) from movimento where Numero < 3"_s).toString(), u"0.30"_s);
+
+    for (const QString &sql : {u"Select Sum(Bruto) as T from movimento"_s,
+                               u"Select Sum(Bruto) as T from movimento where Numero > :n"_s}) {
+        Query sum(m_db->connectionName());
+        sum.setSql(sql);
+        sum.setParam(u"n"_s, 0);
+        QVERIFY2(sum.open(), qPrintable(sum.lastError()));
+        QCOMPARE(sum.value(u"T"_s).typeId(), QMetaType::QString);
+        QCOMPARE(sum.value(u"T"_s).toString(), u"100000000000.29"_s);
+        QCOMPARE(Money::fromVariant(sum.value(u"T"_s)).toString(), u"100.000.000.000,29"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

@@ -67,7 +67,8 @@ QList<int> bandPages(const ReportDocument &doc, Band kind)
     return pages;
 }
 
-QVariantMap receipt(const QString &name, double bruto, double iss)
+// Amounts as the database gives them (decimal text) or as the program holds them.
+QVariantMap receipt(const QString &name, const QVariant &bruto, const QVariant &iss)
 {
     return {{u"Nome"_s, name}, {u"Bruto"_s, bruto}, {u"ISS"_s, iss}};
 }
@@ -97,12 +98,12 @@ Report totalsReport()
 
 void TestReport::groupsAndSums()
 {
-    const MapRowSource rows({receipt(u"ANA"_s, 1000.00, 50.00),
-                             receipt(u"ANA"_s, 234.56, 11.73),
-                             receipt(u"BRUNO"_s, 1500.50, 75.03),
-                             receipt(u"CARLA"_s, 99.99, 5.00),
-                             receipt(u"CARLA"_s, 0.01, 0.00),
-                             receipt(u"CARLA"_s, 1000000.00, 0.07)});
+    const MapRowSource rows({receipt(u"ANA"_s, u"1000.00"_s, u"50.00"_s),
+                             receipt(u"ANA"_s, u"234.56"_s, u"11.73"_s),
+                             receipt(u"BRUNO"_s, u"1500.50"_s, u"75.03"_s),
+                             receipt(u"CARLA"_s, u"99.99"_s, u"5.00"_s),
+                             receipt(u"CARLA"_s, QVariant::fromValue(Money::fromCents(1)), QVariant()),
+                             receipt(u"CARLA"_s, u"1000000.00"_s, u"0.07"_s)});
     const ReportDocument doc = totalsReport().run(rows);
 
     QCOMPARE(bandTexts(doc, Band::GroupHeader),
@@ -148,7 +149,7 @@ void TestReport::nestedGroupsBreakTogether()
     worker.footer().setHeight(5).add(ReportItem::sum({5, 0, 50, 4}, u"Bruto"_s));
     project.footer().setHeight(5).add(ReportItem::sum({0, 0, 50, 4}, u"Bruto"_s));
     r.detail().setHeight(4.5);
-    auto row = [](const QString &p, const QString &n, double v) {
+    auto row = [](const QString &p, const QString &n, int v) {
         return QVariantMap{{u"Projeto"_s, p}, {u"Nome"_s, n}, {u"Bruto"_s, v}};
     };
     // ANA works in both projects: the project change must close her group too.
@@ -264,7 +265,13 @@ void TestReport::itemTexts_data()
     const QRectF box(0, 0, 150, 4);
     const QString f = u"V"_s;
     using F = ReportItem::Format;
-    QTest::newRow("money") << ReportItem::field(box, f, F::Money) << QVariant(1234567.891) << u"1.234.567,89"_s;
+    QTest::newRow("money") << ReportItem::field(box, f, F::Money) << QVariant(u"1234567.895"_s) << u"1.234.567,90"_s;
+    QTest::newRow("money value") << ReportItem::field(box, f, F::Money) << QVariant::fromValue(Money::fromCents(-5)) << u"-0,05"_s;
+    QTest::newRow("money value, plain") << ReportItem::field(box, f) << QVariant::fromValue(Money::fromCents(123456)) << u"1.234,56"_s;
+    // A double is no money: shown as it is rather than as an amount.
+    QTest::newRow("money, double") << ReportItem::field(box, f, F::Money) << QVariant(0.1) << u"0.1"_s;
+    QTest::newRow("number, whole") << ReportItem::field(box, f, F::Number) << QVariant(u"2.00"_s) << u"2"_s;
+    QTest::newRow("number, decimals") << ReportItem::field(box, f, F::Number) << QVariant(u"1.50"_s) << u"1,5"_s;
     QTest::newRow("money, null") << ReportItem::field(box, f, F::Money) << QVariant(QMetaType(QMetaType::Double)) << QString();
     QTest::newRow("money, missing field") << ReportItem::field(box, u"X"_s, F::Money) << QVariant(1.0) << QString();
     QTest::newRow("short date") << ReportItem::field(box, f, F::ShortDate) << QVariant(QDate(2013, 5, 1)) << u"01/05/2013"_s;
@@ -277,7 +284,7 @@ void TestReport::itemTexts_data()
     QTest::newRow("integer") << ReportItem::field(box, f) << QVariant(4321) << u"4321"_s;
     QTest::newRow("hook over format") << ReportItem::field(box, f, F::Money).withHook([](const ReportContext &c) -> QString {
         return u"R$ "_s + c.itemText();
-    }) << QVariant(5.5) << u"R$ 5,50"_s;
+    }) << QVariant(u"5.5"_s) << u"R$ 5,50"_s;
     QTest::newRow("hook reads the row") << ReportItem::computed(box, [](const ReportContext &c) {
         return c.value(u"V"_s).toString().left(3);
     }) << QVariant(u"abcdef"_s) << u"abc"_s;

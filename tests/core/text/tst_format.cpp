@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -10,10 +9,8 @@ class TestFormat : public QObject
 {
     Q_OBJECT
 private slots:
-    void roundCents_data();
-    void roundCents();
-    void money_data();
-    void money();
+    void storedNumbers_data();
+    void storedNumbers();
     void dates_data();
     void dates();
     void applyMask_data();
@@ -22,68 +19,31 @@ private slots:
     void stripMask();
 };
 
-void TestFormat::roundCents_data()
+// Report and grid text of stored values: money as 1.234,56, numbers as they are.
+void TestFormat::storedNumbers_data()
 {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<double>("expected");
-    // Decimal halves stored a hair below the half in binary still round up.
-    QTest::newRow("1.005") << 1.005 << 1.01;
-    QTest::newRow("2.675") << 2.675 << 2.68;
-    QTest::newRow("16.6665") << 16.6665 << 16.67;
-    QTest::newRow("-1.005") << -1.005 << -1.01;
-    QTest::newRow("5% of 333.33") << 0.05 * 333.33 << 16.67;
-    QTest::newRow("binary half 0.125") << 0.125 << 0.13;
-    QTest::newRow("a hair over a half") << 8.345 << 8.35;
-    QTest::newRow("above a half") << 36.6663 << 36.67;
-    QTest::newRow("below a half") << 1.2349999 << 1.23;
-    QTest::newRow("tax with binary noise") << 2322 * 0.075 - 127.5 << 46.65;
-    // Large amounts must not take a plain fraction for a half.
-    QTest::newRow("123456.781") << 123456.781 << 123456.78;
-    QTest::newRow("10000.4941") << 10000.4941 << 10000.49;
-    QTest::newRow("1000.00495") << 1000.00495 << 1000.0;
-    QTest::newRow("999999999.994") << 999999999.994 << 999999999.99;
-    QTest::newRow("below half a cent") << 0.0049 << 0.0;
-    QTest::newRow("half a cent") << 0.005 << 0.01;
-    QTest::newRow("tiny negative") << -0.004 << 0.0;
-    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("decimal text") << QVariant(u"1234567.80"_s) << u"1.234.567,80"_s << u"1.234.567,8"_s;
+    QTest::newRow("whole count") << QVariant(u"2.00"_s) << u"2,00"_s << u"2"_s;
+    QTest::newRow("half") << QVariant(u"1.50"_s) << u"1,50"_s << u"1,5"_s;
+    QTest::newRow("more decimals, half away from zero") << QVariant(u"-1.005"_s) << u"-1,01"_s << u"-1,005"_s;
+    QTest::newRow("negative zero") << QVariant(u"-0.004"_s) << u"0,00"_s << u"-0,004"_s;
+    QTest::newRow("money value") << QVariant::fromValue(Money::fromCents(-50)) << u"-0,50"_s << u"-0,5"_s;
+    QTest::newRow("whole number") << QVariant(7) << u"7,00"_s << u"7"_s;
+    QTest::newRow("null") << QVariant() << QString() << QString();
+    // Not an exact number: shown as it is, never as a made-up 0,00.
+    QTest::newRow("text") << QVariant(u"abc"_s) << u"abc"_s << u"abc"_s;
 }
 
-void TestFormat::roundCents()
+void TestFormat::storedNumbers()
 {
-    QFETCH(double, value);
-    QFETCH(double, expected);
-    const double r = Format::roundCents(value);
-    // Exactly the double nearest to the cent amount, not merely close to it.
-    QCOMPARE(qint64(std::llround(r * 100.0)), qint64(std::llround(expected * 100.0)));
-    QVERIFY2(r == std::llround(expected * 100.0) / 100.0, qPrintable(QString::number(r, 'g', 17)));
-}
-
-void TestFormat::money_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("zero") << 0.0 << u"0,00"_s;
-    QTest::newRow("cents") << 0.07 << u"0,07"_s;
-    QTest::newRow("hundreds") << 999.99 << u"999,99"_s;
-    QTest::newRow("thousand") << 1234.56 << u"1.234,56"_s;
-    QTest::newRow("millions") << 1234567.8 << u"1.234.567,80"_s;
-    QTest::newRow("billions") << 999999999999.99 << u"999.999.999.999,99"_s;
-    QTest::newRow("negative") << -0.5 << u"-0,50"_s;
-    QTest::newRow("negative thousands") << -1234567.891 << u"-1.234.567,89"_s;
-    QTest::newRow("rounds a half up") << 1.005 << u"1,01"_s;
-    QTest::newRow("rounds into a thousand") << 999.995 << u"1.000,00"_s;
-    QTest::newRow("large amount not rounded up") << 123456.781 << u"123.456,78"_s;
-    QTest::newRow("negative zero") << -0.004 << u"0,00"_s;
-    QTest::newRow("large, above half") << 1234567.896 << u"1.234.567,90"_s;
-    QTest::newRow("large, half") << 12345.675 << u"12.345,68"_s;
-    QTest::newRow("report grand total") << 100283506.004 << u"100.283.506,00"_s;
-}
-
-void TestFormat::money()
-{
-    QFETCH(double, value);
-    QFETCH(QString, expected);
-    QCOMPARE(Format::money(value), expected);
+    QFETCH(QVariant, value);
+    QFETCH(QString, money);
+    QFETCH(QString, number);
+    QCOMPARE(Format::money(value), money);
+    QCOMPARE(Format::number(value), number);
 }
 
 void TestFormat::dates_data()

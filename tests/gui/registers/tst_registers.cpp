@@ -47,6 +47,9 @@ private slots:
     void documentCheckOnlyForAMoveToAnotherField_data();
     void documentCheckOnlyForAMoveToAnotherField();
     void flagsAndHiddenColumnsOnSave();
+    void numbersStoreWhatTheyShow();
+    void numberThatIsNoNumberKeepsTheFocus_data();
+    void numberThatIsNoNumberKeepsTheFocus();
     void deleteRule_data();
     void deleteRule();
     void deleteNamesThePendingRow_data();
@@ -421,8 +424,8 @@ void TestRegisters::flagsAndHiddenColumnsOnSave()
     m_boxes->answerYes();
     w->BTGrava->click();
     QCOMPARE(m_db->scalar(u"select concat(Transportador, Aposentado) from autonomos where Nome = 'BRUNO'"_s).toString(), u"FS"_s);
-    QCOMPARE(m_db->scalar(u"select DESCINSS from autonomos where Nome = 'BRUNO'"_s).toDouble(), 1234.5);
-    QCOMPARE(m_db->scalar(u"select DESCDependentes from autonomos where Nome = 'BRUNO'"_s).toDouble(), 2.0);
+    QCOMPARE(m_db->scalar(u"select DESCINSS from autonomos where Nome = 'BRUNO'"_s).toString(), u"1234.50"_s);
+    QCOMPARE(m_db->scalar(u"select DESCDependentes from autonomos where Nome = 'BRUNO'"_s).toString(), u"2.00"_s);
     QVERIFY(m_db->scalar(u"select DescPensao is null from autonomos where Nome = 'BRUNO'"_s).toBool());
     QCOMPARE(w->EDTINSSValor->text(), u"1.234,50"_s);
 
@@ -433,9 +436,93 @@ void TestRegisters::flagsAndHiddenColumnsOnSave()
     QTest::mouseClick(w->EDTTransportador, Qt::LeftButton); // untick
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_db->scalar(u"select DescPensao from autonomos where Codigo = 1"_s).toDouble(), 123.45);
+    QCOMPARE(m_db->scalar(u"select DescPensao from autonomos where Codigo = 1"_s).toString(), u"123.45"_s);
     QCOMPARE(m_db->scalar(u"select Transportador from autonomos where Codigo = 1"_s).toString(), u"F"_s);
     QCOMPARE(m_db->scalar(u"select Nome from autonomos where Codigo = 1"_s).toString(), u"ANA LUCIA"_s);
+}
+
+// The dot groups thousands, the field's decimals round what is typed, and the
+// stored value is what the edit shows when left.
+void TestRegisters::numbersStoreWhatTheyShow()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    WidgetDriver::type(w->EDTNome, u"BRUNO"_s);
+    WidgetDriver::type(w->EDTINSSValor, u"1.500"_s);
+    QTest::keyClick(w->EDTINSSValor, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
+    QCOMPARE(w->EDTINSSValor->text(), u"1.500,00"_s);
+    QTest::keyClicks(w->EDTDependentes, u"1,5"_s);
+    QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
+    QCOMPARE(w->EDTDependentes->text(), u"2"_s);
+    // No minus sign in an amount: the key does nothing.
+    QTest::keyClicks(w->EDTValorFixo, u"-12.5"_s);
+    QCOMPARE(w->EDTValorFixo->text(), u"12.5"_s);
+    QTest::keyClick(w->EDTValorFixo, Qt::Key_Tab);
+    QCOMPARE(w->EDTValorFixo->text(), u"12,50"_s);
+    QCOMPARE(m_boxes->count(), 0);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select concat_ws('|', DESCINSS, DESCDependentes, Valor) from autonomos"_s).toString(),
+             u"1500.00|2.00|12.50"_s);
+
+    // Stored values come back with each field's decimals.
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE autonomos SET DESCINSS = 1234567.8, DESCDependentes = 3 WHERE Nome = 'BRUNO'"_s));
+    QVERIFY(w->Autonomos->refresh());
+    QCOMPARE(w->EDTINSSValor->text(), u"1.234.567,80"_s);
+    QCOMPARE(w->EDTDependentes->text(), u"3"_s);
+    QCOMPARE(w->EDTValorFixo->text(), u"12,50"_s);
+    // Typing starts from the plain number.
+    w->BTAltera->click();
+    w->EDTINSSValor->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w->EDTINSSValor->text(), u"1234567,80"_s);
+}
+
+void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byTab"); // else straight to the save button
+    QTest::newRow("letters, tab") << u"12a"_s << true;
+    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << true;
+    QTest::newRow("two commas, save") << u"1,2,3"_s << false;
+    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << false;
+}
+
+// Nothing is stored silently: the message names the text, the focus stays in
+// the edit with its text, and the save does not run.
+void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byTab);
+    auto *w = openWindow<TTelaEmpresas>();
+    auto *valor = w->findChild<DBNumericEdit *>(u"EDTValorFixo"_s);
+    QVERIFY(valor);
+    w->BTInclui->click();
+    WidgetDriver::type(w->findChild<DBMaskEdit *>(u"EDTCPF"_s), u"11222333000181"_s);
+    WidgetDriver::type(w->findChild<DBEdit *>(u"EDTNome"_s), u"ALFA"_s);
+    WidgetDriver::type(valor, typed);
+    if (byTab)
+        QTest::keyClick(valor, Qt::Key_Tab);
+    else
+        w->BTGrava->click();
+    QTRY_COMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last(), typed + u"\r\rValor inválido. Digite o número como 1.234,56."_s);
+    QCOMPARE(QApplication::focusWidget(), valor);
+    QCOMPARE(valor->text(), typed);
+    // Leaving by Tab on a field does not save, and the save button refuses too.
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->lastKind(), u"error"_s);
+    QCOMPARE(m_boxes->last(), m_boxes->texts().first());
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas"_s).toInt(), 0);
+    QVERIFY(w->Empresas->isEditing());
+
+    // Mended, the row saves with the value shown.
+    WidgetDriver::type(valor, u"1.234,5"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Valor from empresas"_s).toString(), u"1234.50"_s);
 }
 
 void TestRegisters::deleteRule_data()

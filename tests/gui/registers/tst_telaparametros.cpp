@@ -7,6 +7,9 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"
+#include "widgetdriver.h"
+
+#include <QApplication>
 
 #include <QGroupBox>
 #include <QPointer>
@@ -32,6 +35,7 @@ private slots:
     void failedPostKeepsWindowInEdit();
     void firstRunTablesGivePublishedResults_data();
     void firstRunTablesGivePublishedResults();
+    void typedValuesStoredAsShown();
 
 private:
     TTelaParametros *openWindow();
@@ -181,28 +185,30 @@ void TestTelaParametros::failedPostKeepsWindowInEdit()
 
 void TestTelaParametros::firstRunTablesGivePublishedResults_data()
 {
-    QTest::addColumn<double>("bruto");
-    QTest::addColumn<double>("dependentes");
-    QTest::addColumn<double>("inss");
-    QTest::addColumn<double>("irrf");
-    QTest::addColumn<double>("liquido");
+    QTest::addColumn<QString>("bruto");
+    QTest::addColumn<QString>("dependentes");
+    QTest::addColumn<QString>("iss");
+    QTest::addColumn<QString>("inss");
+    QTest::addColumn<QString>("irrf");
+    QTest::addColumn<QString>("liquido");
     // 3.000,00: INSS 330,00; base 2.670,00 in the 7,5 % bracket: 200,25 - 182,16 = 18,09.
-    QTest::newRow("3000") << 3000.0 << 0.0 << 330.0 << 18.09 << 3000.0 - 150.0 - 330.0 - 18.09;
+    QTest::newRow("3000") << u"3000"_s << u"0"_s << u"150,00"_s << u"330,00"_s << u"18,09"_s << u"2.501,91"_s;
     // 2.700,00: INSS 297,00; base 2.403,00 is exempt.
-    QTest::newRow("2700 exempt") << 2700.0 << 0.0 << 297.0 << 0.0 << 2700.0 - 135.0 - 297.0;
+    QTest::newRow("2700 exempt") << u"2700"_s << u"0"_s << u"135,00"_s << u"297,00"_s << u"0,00"_s << u"2.268,00"_s;
     // 6.000,00, one dependant: INSS 660,00; base 5.150,41 at 27,5 %: 1.416,36 - 908,73 = 507,63.
-    QTest::newRow("6000 one dependant") << 6000.0 << 1.0 << 660.0 << 507.63 << 6000.0 - 300.0 - 660.0 - 507.63;
+    QTest::newRow("6000 one dependant") << u"6000"_s << u"1"_s << u"300,00"_s << u"660,00"_s << u"507,63"_s << u"4.532,37"_s;
     // 10.000,00: INSS at the ceiling, 11 % of 8.475,55 = 932,31; base 9.067,69: 2.493,61 - 908,73 = 1.584,88.
-    QTest::newRow("10000 ceiling") << 10000.0 << 0.0 << 932.31 << 1584.88 << 10000.0 - 500.0 - 932.31 - 1584.88;
+    QTest::newRow("10000 ceiling") << u"10000"_s << u"0"_s << u"500,00"_s << u"932,31"_s << u"1.584,88"_s << u"6.982,81"_s;
 }
 
 void TestTelaParametros::firstRunTablesGivePublishedResults()
 {
-    QFETCH(double, bruto);
-    QFETCH(double, dependentes);
-    QFETCH(double, inss);
-    QFETCH(double, irrf);
-    QFETCH(double, liquido);
+    QFETCH(QString, bruto);
+    QFETCH(QString, dependentes);
+    QFETCH(QString, iss);
+    QFETCH(QString, inss);
+    QFETCH(QString, irrf);
+    QFETCH(QString, liquido);
     QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
     QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/samples.sql"_s)));
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 4);
@@ -210,15 +216,49 @@ void TestTelaParametros::firstRunTablesGivePublishedResults()
     p.setSql(u"Select * from parametros"_s);
     QVERIFY2(p.open(), qPrintable(p.lastError()));
     ReceiptCalculation::Input in{};
-    in.Bruto = bruto;
-    in.DESCDependentes = dependentes;
+    in.Bruto = Money::fromVariant(bruto);
+    in.DESCDependentes = Decimal::fromText(dependentes).value();
     in.IsentaINSS = u"F"_s;
-    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &f) { return p.asDouble(f); });
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &f) { return p.value(f); });
     const auto r = ReceiptCalculation::calculate(in);
-    QCOMPARE(r.ISS, bruto * 0.05);
-    QCOMPARE(r.INSS, inss);
-    QCOMPARE(r.IRPF, irrf);
-    QCOMPARE(qRound64(r.Liquido * 100), qRound64(liquido * 100));
+    QCOMPARE(r.ISS.toString(), iss);
+    QCOMPARE(r.INSS.toString(), inss);
+    QCOMPARE(r.IRPF.toString(), irrf);
+    QCOMPARE(r.Liquido.toString(), liquido);
+}
+
+// Typed amounts and rates are stored as the window shows them; text that is no
+// number is refused and the row is not confirmed.
+void TestTelaParametros::typedValuesStoredAsShown()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    WidgetDriver::type(w->EDTIRDeducao[2], u"1.500"_s);
+    QTest::keyClick(w->EDTIRDeducao[2], Qt::Key_Tab);
+    QCOMPARE(w->EDTIRDeducao[2]->text(), u"1.500,00"_s);
+    WidgetDriver::type(w->EDTISS, u"7,55"_s);
+    QTest::keyClick(w->EDTISS, Qt::Key_Tab);
+    QCOMPARE(w->EDTISS->text(), u"7,6"_s);
+    WidgetDriver::type(w->EDTINSSMax, u"R$ 9.000"_s);
+    // Confirmed straight from the edit.
+    QTest::keyClick(w->EDTINSSMax, Qt::Key_Tab);
+
+    WidgetDriver::type(w->EDTIRValor[0], u"2.428,8x"_s);
+    WidgetDriver::click(w->SpeedButton4);
+    QTRY_COMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last(), u"2.428,8x\r\rValor inválido. Digite o número como 1.234,56."_s);
+    QTRY_COMPARE(QApplication::focusWidget(), w->EDTIRValor[0]);
+    QVERIFY(!m_windows.first().isNull());
+    QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax) from parametros"_s).toString(),
+             u"2428.80|394.16|5.00|8475.55"_s);
+
+    WidgetDriver::type(w->EDTIRValor[0], u"2.500"_s);
+    WidgetDriver::click(w->SpeedButton4);
+    QTRY_VERIFY(m_windows.first().isNull());
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax) from parametros"_s).toString(),
+             u"2500.00|1500.00|7.60|9000.00"_s);
 }
 
 QTEST_MAIN(TestTelaParametros)

@@ -26,12 +26,13 @@ QList<QVariantMap> SampleReceipts::rows(const QList<int> &groupSizes)
                         {u"Data"_s, QDate(2013, 5, 1).addDays(i % 31)},
                         {u"Servico"_s, u"Serviço de consultoria nº %1"_s.arg(number)},
                         {u"Projeto"_s, u"P%1"_s.arg(g + 1)},
-                        {u"Bruto"_s, 1000.0},
-                        {u"ISS"_s, 50.0},
-                        {u"IRPF"_s, 0.0},
-                        {u"Liquido"_s, 950.0},
-                        {u"INSS"_s, 0.0},
-                        {u"INSSEmpresa"_s, 200.0}});
+                        // Amounts as the database gives them: exact decimal text.
+                        {u"Bruto"_s, u"1000.00"_s},
+                        {u"ISS"_s, u"50.00"_s},
+                        {u"IRPF"_s, u"0.00"_s},
+                        {u"Liquido"_s, u"950.00"_s},
+                        {u"INSS"_s, u"0.00"_s},
+                        {u"INSSEmpresa"_s, u"200.00"_s}});
         }
     }
     return out;
