@@ -24,12 +24,12 @@ QVariantMap receipt()
 {
     return {{u"Numero"_s, 1235}, {u"Data"_s, QDate(2013, 5, 5)},
             {u"Servico"_s, u"CÁLCULO ESTRUTURAL DAS FUNDAÇÕES E DAS LAJES DO BLOCO B"_s},
-            {u"Projeto"_s, u"OBRA-12"_s}, {u"Localidade"_s, u"Campinas"_s}, {u"Bruto"_s, 4500.0},
-            {u"ISS"_s, 225.0}, {u"INSS"_s, 495.0}, {u"IRPF"_s, 351.65}, {u"INSS_Rec"_s, 0.0},
-            {u"Adiantamentos"_s, 150.0}, {u"Liquido"_s, 3428.35}, {u"Empresa_1"_s, u"CONSTRUTORA PEDRA FORTE LTDA"_s},
+            {u"Projeto"_s, u"OBRA-12"_s}, {u"Localidade"_s, u"Campinas"_s}, {u"Bruto"_s, u"4500.00"_s},
+            {u"ISS"_s, u"225.00"_s}, {u"INSS"_s, u"495.00"_s}, {u"IRPF"_s, u"351.65"_s}, {u"INSS_Rec"_s, u"0.00"_s},
+            {u"Adiantamentos"_s, u"150.00"_s}, {u"Liquido"_s, u"3428.35"_s}, {u"Empresa_1"_s, u"CONSTRUTORA PEDRA FORTE LTDA"_s},
             {u"CNPJ"_s, u"86987973000181"_s}, {u"Nome"_s, u"CARLOS EDUARDO PRADO"_s}, {u"CPF"_s, u"15188447231"_s},
             {u"INSS_1"_s, u"10987654321"_s}, {u"Identidade"_s, u"31789456"_s}, {u"OrgaoEmissor"_s, u"SSP/SP"_s},
-            {u"ISSNumero"_s, u"4455667"_s}, {u"DESCDependentes"_s, 2.0},
+            {u"ISSNumero"_s, u"4455667"_s}, {u"DESCDependentes"_s, u"2.00"_s},
             {u"Endereco"_s, u"AV. BRASIL, 900 AP 52 - CENTRO"_s}, {u"Localidade_1"_s, u"13010-000 CAMPINAS SP"_s}};
 }
 

@@ -97,7 +97,7 @@ void receipt(QList<ReportItem> &large, QList<ReportItem> &other)
           << field({3.2, 42.6, 36.8, 3.7}, u"Identidade"_s, 9)
           << field({44.5, 42.6, 31.8, 3.7}, u"OrgaoEmissor"_s, 9).align(Qt::AlignHCenter)
           << field({80.2, 42.6, 31.8, 3.7}, u"ISSNumero"_s, 9)
-          << field({123.3, 42.6, 12.4, 3.7}, u"DESCDependentes"_s, 9).align(Qt::AlignHCenter)
+          << field({123.3, 42.6, 12.4, 3.7}, u"DESCDependentes"_s, 9, Fmt::Number).align(Qt::AlignHCenter)
           << ReportItem::masked({143.7, 42.6, 37.6, 3.7}, u"INSS_1"_s, Format::inssMask).size(9)
 
           << text({2.6, 47.6, 13.8, 3.4}, u"Endereço"_s, 8)
@@ -184,7 +184,7 @@ void declaration(ReportBand &band)
         .add(field({4.0, 195.8, 36.8, 3.7}, u"Identidade"_s, 9))
         .add(field({45.2, 196.3, 31.8, 3.7}, u"OrgaoEmissor"_s, 9).align(Qt::AlignHCenter))
         .add(field({81.0, 196.3, 31.8, 3.7}, u"ISSNumero"_s, 9))
-        .add(field({124.1, 196.1, 12.4, 3.7}, u"DESCDependentes"_s, 9).align(Qt::AlignHCenter))
+        .add(field({124.1, 196.1, 12.4, 3.7}, u"DESCDependentes"_s, 9, Fmt::Number).align(Qt::AlignHCenter))
         .add(ReportItem::masked({144.5, 196.3, 37.6, 3.7}, u"INSS_1"_s, Format::inssMask).size(9))
         .add(text({2.9, 209.6, 137.6, 3.7},
                   u"Declaramos que o profissional autônomo identificado acima, nos prestou serviços sem vínculo"_s,
@@ -293,11 +293,7 @@ QString placeAndDate(const QString &place, const QVariant &date)
 
 QString amountInWords(const QVariant &liquido)
 {
-    if (liquido.isNull())
-        return {};
-    Extenso extenso;
-    extenso.setValue(liquido.toDouble());
-    return extenso.text();
+    return Extenso::words(Money::fromVariant(liquido));
 }
 
 } // namespace ReceiptLayout

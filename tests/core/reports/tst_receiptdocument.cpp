@@ -131,6 +131,10 @@ void TestReceiptDocument::printsTheReceiptsOwnParties()
     QVERIFY(all.contains(u"RUA DAS ACÁCIAS, 120 - VILA MARIANA"_s));
     QVERIFY(all.contains(u"2.072,65"_s));
     QVERIFY(all.contains(u"\n27,35\n"_s));
+    // Stored decimals print as the figures the receipt shows.
+    QVERIFY(all.contains(u"dois mil e setenta e dois reais e sessenta e cinco centavos"_s));
+    QVERIFY(all.contains(u"\n2\n"_s));
+    QVERIFY(!all.contains(u"2.00"_s));
 
     // Another receipt of the lowest-code organization takes that one's rows.
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Liquido) "

@@ -50,13 +50,13 @@ QVariantMap sampleRow()
             {u"Servico"_s, u"AULAS DE VIOLÃO"_s},
             {u"Projeto"_s, u"PROJ-1"_s},
             {u"Localidade"_s, u"São Paulo"_s},
-            {u"Bruto"_s, 2500.0},
-            {u"ISS"_s, 125.0},
-            {u"INSS"_s, 275.0},
-            {u"IRPF"_s, 27.35},
-            {u"INSS_Rec"_s, 0.0},
-            {u"Adiantamentos"_s, 0.0},
-            {u"Liquido"_s, 2072.65},
+            {u"Bruto"_s, u"2500.00"_s},
+            {u"ISS"_s, u"125.00"_s},
+            {u"INSS"_s, u"275.00"_s},
+            {u"IRPF"_s, u"27.35"_s},
+            {u"INSS_Rec"_s, u"0.00"_s},
+            {u"Adiantamentos"_s, u"0.00"_s},
+            {u"Liquido"_s, u"2072.65"_s},
             {u"Empresa_1"_s, u"ORGANIZACAO DOIS"_s},
             {u"CNPJ"_s, u"15881399000134"_s},
             {u"Nome"_s, u"ANA PAULA FERREIRA"_s},
@@ -65,7 +65,7 @@ QVariantMap sampleRow()
             {u"Identidade"_s, u"28456789"_s},
             {u"OrgaoEmissor"_s, u"SSP/SP"_s},
             {u"ISSNumero"_s, u"4455667"_s},
-            {u"DESCDependentes"_s, 2.0},
+            {u"DESCDependentes"_s, u"2.00"_s},
             {u"Endereco"_s, u"RUA DAS ACÁCIAS, 120"_s},
             {u"Localidade_1"_s, u"04101-000 SÃO PAULO SP"_s}};
 }
@@ -282,9 +282,9 @@ void TestReceiptLayout::derivedTexts_data()
     QTest::newRow("place with blanks around it")
         << QVariantMap{{u"Localidade"_s, u"  Santos "_s}, {u"Data"_s, QDate(2014, 12, 31)}} << u"AULAS DE VIOLÃO"_s
         << QString() << u"  Santos "_s << u"Santos, 31 de dezembro de 2014  "_s << u"2.072,65"_s << words;
-    QTest::newRow("net of one thousand") << QVariantMap{{u"Liquido"_s, 1000.0}} << u"AULAS DE VIOLÃO"_s << QString()
+    QTest::newRow("net of one thousand") << QVariantMap{{u"Liquido"_s, u"1000.00"_s}} << u"AULAS DE VIOLÃO"_s << QString()
                                          << u"São Paulo"_s << sample << u"1.000,00"_s << u"um mil reais"_s;
-    QTest::newRow("net of zero: no words") << QVariantMap{{u"Liquido"_s, 0.0}} << u"AULAS DE VIOLÃO"_s << QString()
+    QTest::newRow("net of zero: no words") << QVariantMap{{u"Liquido"_s, u"0.00"_s}} << u"AULAS DE VIOLÃO"_s << QString()
                                            << u"São Paulo"_s << sample << u"0,00"_s << QString();
     QTest::newRow("net missing: no words") << QVariantMap{{u"Liquido"_s, QVariant()}} << u"AULAS DE VIOLÃO"_s
                                            << QString() << u"São Paulo"_s << sample << QString() << QString();
@@ -418,7 +418,7 @@ void TestReceiptLayout::everyPrintIsOnePage()
     // However long the texts, nothing wraps or grows: one page, texts cut at their box.
     QVariantMap row = sampleRow();
     row.insert(u"Nome"_s, u"NOME MUITO LONGO "_s.repeated(10));
-    row.insert(u"Liquido"_s, 999999999999.99);
+    row.insert(u"Liquido"_s, u"999999999999.99"_s);
     for (const Kind kind : {Kind::OneCopy, Kind::TwoCopies, Kind::Declaration}) {
         const ReportDocument doc = sheet(kind, row);
         QCOMPARE(doc.pageCount(), 1);
