@@ -36,6 +36,17 @@ Result res(const char *iss, const char *adiantamentos, const char *inss, const c
     return Result{m(iss), m(adiantamentos), m(inss), m(irpf), m(liquido)};
 }
 
+// The five income-tax brackets: limits, rates and deductions.
+void setBrackets(Parameters &p, const char *const valor[5], const char *const aliquota[5],
+                 const char *const deducao[5])
+{
+    for (int i = 0; i < 5; ++i) {
+        p.IRValor[i] = m(valor[i]);
+        p.IRAliquota[i] = pct(aliquota[i]);
+        p.IRDeducao[i] = m(deducao[i]);
+    }
+}
+
 // ISS 5 %, INSS ceiling 4,000.00 at 11 % (20 % for exempt organizations), 170.00
 // per dependant, and the five income-tax brackets of the published example.
 Parameters exampleParameters()
@@ -46,14 +57,10 @@ Parameters exampleParameters()
     p.INSSAliquota1 = pct("11");
     p.INSSAliquota2 = pct("20");
     p.IRDependente = m("170");
-    const char *valor[5] = {"1700", "2500", "3400", "4200", "4200"};
-    const char *aliquota[5] = {"0", "7.5", "15", "22.5", "27.5"};
-    const char *deducao[5] = {"0", "127.5", "315", "570", "780"};
-    for (int i = 0; i < 5; ++i) {
-        p.IRValor[i] = m(valor[i]);
-        p.IRAliquota[i] = pct(aliquota[i]);
-        p.IRDeducao[i] = m(deducao[i]);
-    }
+    const char *const valor[5] = {"1700", "2500", "3400", "4200", "4200"};
+    const char *const aliquota[5] = {"0", "7.5", "15", "22.5", "27.5"};
+    const char *const deducao[5] = {"0", "127.5", "315", "570", "780"};
+    setBrackets(p, valor, aliquota, deducao);
     return p;
 }
 
@@ -63,14 +70,10 @@ Parameters firstRunParameters()
     Parameters p = exampleParameters();
     p.INSSMax = m("8475.55");
     p.IRDependente = m("189.59");
-    const char *valor[5] = {"2428.80", "2826.65", "3751.05", "4664.68", "4664.68"};
-    const char *aliquota[5] = {"0", "7.5", "15", "22.5", "27.5"};
-    const char *deducao[5] = {"0", "182.16", "394.16", "675.49", "908.73"};
-    for (int i = 0; i < 5; ++i) {
-        p.IRValor[i] = m(valor[i]);
-        p.IRAliquota[i] = pct(aliquota[i]);
-        p.IRDeducao[i] = m(deducao[i]);
-    }
+    const char *const valor[5] = {"2428.80", "2826.65", "3751.05", "4664.68", "4664.68"};
+    const char *const aliquota[5] = {"0", "7.5", "15", "22.5", "27.5"};
+    const char *const deducao[5] = {"0", "182.16", "394.16", "675.49", "908.73"};
+    setBrackets(p, valor, aliquota, deducao);
     return p;
 }
 
