@@ -482,11 +482,12 @@ void TestRegisters::numbersStoreWhatTheyShow()
 void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("byTab"); // else straight to the save button
-    QTest::newRow("letters, tab") << u"12a"_s << true;
-    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << true;
-    QTest::newRow("two commas, save") << u"1,2,3"_s << false;
-    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << false;
+    QTest::addColumn<QString>("leaving"); // by Tab, by a click into another field, or straight to save
+    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s;
+    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s;
+    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s;
+    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s;
+    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s;
 }
 
 // Nothing is stored silently: the message names the text, the focus stays in
@@ -494,7 +495,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
 void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, byTab);
+    QFETCH(QString, leaving);
     auto *w = openWindow<TTelaEmpresas>();
     auto *valor = w->findChild<DBNumericEdit *>(u"EDTValorFixo"_s);
     QVERIFY(valor);
@@ -502,8 +503,10 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
     WidgetDriver::type(w->findChild<DBMaskEdit *>(u"EDTCPF"_s), u"11222333000181"_s);
     WidgetDriver::type(w->findChild<DBEdit *>(u"EDTNome"_s), u"ALFA"_s);
     WidgetDriver::type(valor, typed);
-    if (byTab)
+    if (leaving == u"tab")
         QTest::keyClick(valor, Qt::Key_Tab);
+    else if (leaving == u"click")
+        QTest::mouseClick(w->findChild<DBEdit *>(u"EDTNome"_s), Qt::LeftButton);
     else
         w->BTGrava->click();
     QTRY_COMPARE(m_boxes->count(), 1);

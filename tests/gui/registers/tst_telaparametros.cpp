@@ -257,6 +257,14 @@ void TestTelaParametros::typedValuesStoredAsShown()
     WidgetDriver::click(w->SpeedButton4);
     QTRY_VERIFY(m_windows.first().isNull());
     QCOMPARE(m_boxes->count(), 1);
+
+    // Text that is no number does not stand in the way of Cancela.
+    TTelaParametros *again = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(again));
+    WidgetDriver::type(again->EDTISS, u"cinco"_s);
+    WidgetDriver::click(again->SpeedButton5);
+    QTRY_VERIFY(m_windows.last().isNull());
+    QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax) from parametros"_s).toString(),
              u"2500.00|1500.00|7.60|9000.00"_s);
 }
