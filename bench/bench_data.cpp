@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 QTextStream out(stdout);
@@ -31,10 +33,23 @@ double residentMb()
     return 0;
 }
 
+struct Figure
+{
+    QString target;
+    QList<qint64> ms;
+};
+QList<QPair<QString, Figure>> figures;
+
 void figure(const QString &what, qint64 ms, const QString &target)
 {
     out << qSetFieldWidth(62) << Qt::left << what << qSetFieldWidth(0) << ms << " ms  (target " << target << ")"
         << Qt::endl;
+    for (auto &f : figures)
+        if (f.first == what) {
+            f.second.ms << ms;
+            return;
+        }
+    figures.append({what, {target, {ms}}});
 }
 
 } // namespace
@@ -139,5 +154,11 @@ int main(int argc, char **argv)
         out << "    " << w->Autonomos->recordCount() << " rows shown" << Qt::endl;
         delete w;
     }
+    // The best of the runs is the figure least disturbed by the rest of the machine.
+    out << "best of 3 (first run):" << Qt::endl;
+    for (const auto &f : std::as_const(figures))
+        out << qSetFieldWidth(62) << Qt::left << f.first << qSetFieldWidth(0)
+            << *std::min_element(f.second.ms.begin(), f.second.ms.end()) << " ms (" << f.second.ms.first()
+            << " ms)  target " << f.second.target << Qt::endl;
     return 0;
 }
