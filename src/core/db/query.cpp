@@ -15,12 +15,7 @@ namespace {
 
 QString driverText(const QSqlError &error)
 {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    return text;
+    return Transaction::textOf(error);
 }
 
 const QString oldPrefix = QStringLiteral("old_");
@@ -933,15 +928,20 @@ void Query::afterConflict(const Row &old)
             m_rows[m_current] = fresh;
             emit rowChanged(m_current);
         } else if (read) {
-            const int removed = m_current;
-            m_rows.removeAt(removed);
-            emit rowRemoved(removed);
-            m_current = m_rows.isEmpty() ? -1 : qMin(removed, int(m_rows.size()) - 1);
+            dropCurrentRow();
         }
     }
     m_eof = m_rows.isEmpty();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
+}
+
+void Query::dropCurrentRow()
+{
+    const int removed = m_current;
+    m_rows.removeAt(removed);
+    emit rowRemoved(removed);
+    m_current = m_rows.isEmpty() ? -1 : qMin(removed, int(m_rows.size()) - 1);
 }
 
 bool Query::post()
@@ -1119,10 +1119,7 @@ bool Query::remove()
         }
         return fail(result.error, result.code);
     }
-    const int removed = m_current;
-    m_rows.removeAt(removed);
-    emit rowRemoved(removed);
-    m_current = m_rows.isEmpty() ? -1 : qMin(removed, int(m_rows.size()) - 1);
+    dropCurrentRow();
     m_eof = m_rows.isEmpty();
     emit currentChanged(m_current);
     return true;

@@ -185,6 +185,7 @@ private:
     bool sameStored(const Row &stored, const Row &written, const QString &table) const;
     void replaceRows(QVector<Row> rows, int current);
     void afterConflict(const Row &old);
+    void dropCurrentRow();
     bool rowMatchesKey(const Row &row, const Row &key) const;
 
     QString m_connection;

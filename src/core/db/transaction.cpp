@@ -14,16 +14,6 @@ QHash<QString, int> &depths()
     return d;
 }
 
-QString textOf(const QSqlError &e)
-{
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text;
-}
-
 } // namespace
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
@@ -84,6 +74,16 @@ bool Transaction::fail(const QString &text, int code)
 bool Transaction::fail(const QSqlError &error)
 {
     return fail(textOf(error), codeOf(error));
+}
+
+QString Transaction::textOf(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
 }
 
 int Transaction::codeOf(const QSqlError &error)

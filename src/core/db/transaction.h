@@ -50,6 +50,7 @@ public:
                       int attempts = 4);
 
     static int codeOf(const QSqlError &error);
+    static QString textOf(const QSqlError &error); // the server's words when it gave some
     static bool isRetryable(int code);      // 1213 deadlock, 1205 lock wait time-out
     static bool isConnectionLost(int code); // 2006, 2013 and kin
     // Opens the connection again with its own settings, trying for up to waitMs.

@@ -24,6 +24,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A socket bound to a free port of the loopback.
+int boundSocket(int *port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return s;
+}
+
 // Stands between the program and the server and breaks the link at the next
 // COMMIT: before the server sees it, or after the server answered it (the answer
 // never arrives, as when a cable is pulled at the wrong moment).
@@ -34,14 +48,7 @@ public:
 
     explicit CuttingProxy(int serverPort) : m_serverPort(serverPort)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = boundSocket(&m_port);
         ::listen(m_listen, 8);
         m_threads.emplace_back([this] { acceptLoop(); });
     }
@@ -134,15 +141,9 @@ private:
 
 int freePort()
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
+    int port = 0;
+    ::close(boundSocket(&port));
+    return port;
 }
 
 void configure(Query &q)
