@@ -31,7 +31,8 @@ CREATE TABLE autonomos (
   Transportador   CHAR(1)        NULL,
   Aposentado      CHAR(1)        NULL,
   PRIMARY KEY (Codigo),
-  KEY autonomos_nome (Nome)
+  KEY autonomos_nome (Nome),
+  KEY autonomos_cpf (CPF)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE empresas (
@@ -43,7 +44,8 @@ CREATE TABLE empresas (
   Valor       DECIMAL(13,2)  NULL,
   IsentaINSS  CHAR(1)        NULL,
   PRIMARY KEY (Codigo),
-  KEY empresas_empresa (Empresa)
+  KEY empresas_empresa (Empresa),
+  KEY empresas_cnpj (CNPJ)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE movimento (

@@ -9,10 +9,24 @@
 
 #include <functional>
 
+class QSqlQuery;
+class QSqlRecord;
+
 // The dataset every window works through: a select with its rows and a current row,
 // plus the statements that write one row back (insert, update, delete, refresh), all
 // with :name parameters. A row being written is held in an edit buffer until post()
 // or cancel(). Failures never throw: the call returns false and lastError() says why.
+//
+// A select with an ORDER BY of plain columns and key fields is read a page at a
+// time: rows continue after the last row read (by its sort values, so rows that
+// other stations insert meanwhile neither repeat nor hide one), and last() or a
+// locate of a row far away read around that row instead of everything before it.
+// recordCount() counts the rows read so far; fetchAll() reads the rest.
+//
+// Writes run in a transaction, retried on deadlock. An update or delete matches the
+// row as it was read, every column of it, so a row another station changed is
+// never overwritten. When the link breaks during a write, the row is read back
+// before the write is called failed.
 class Query : public QObject
 {
     Q_OBJECT
@@ -34,8 +48,12 @@ public:
     void setRefreshSql(const QString &sql) { m_refresh = sql; }
     // Fields that must come back from the select; open() fails without them.
     void setFields(const QStringList &fields) { m_declared = fields; }
-    // Fields that identify a row, used to find it again after refresh().
+    // Fields that identify a row: they find it again after refresh() or after a
+    // lost connection, and break ties in the order so pages can continue.
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
+    // Rows read at a time; 0 reads every row at open.
+    void setPageSize(int rows) { m_pageSize = rows; }
+    int pageSize() const { return m_pageSize; }
 
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
@@ -56,6 +74,10 @@ public:
     // stops the post (set the reason with setError()).
     using BeforePost = std::function<bool(Query &)>;
     void setBeforePost(BeforePost hook) { m_beforePost = std::move(hook); }
+    // Runs inside the insert's transaction, just before the statement: gives the new
+    // row its key. When the key turns out taken by another station meanwhile, the
+    // insert runs again with a fresh one. On failure the key goes back as it was.
+    void setKeyAssigner(BeforePost hook) { m_keyAssigner = std::move(hook); }
 
     bool open();
     void close();
@@ -64,8 +86,14 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
 
-    int recordCount() const { return int(m_visible.size()); }
-    bool isEmpty() const { return m_visible.isEmpty(); }
+    int recordCount() const { return int(m_rows.size()); } // rows read so far
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isPaged() const { return m_paged; }
+    bool canFetchMore() const { return m_gapAfter; }  // rows after the last one read
+    bool hasRowsBefore() const { return m_gapBefore; } // rows before the first one read
+    bool fetchMore();   // reads the next page at the end
+    bool fetchBefore(); // reads the page before the first row
+    bool fetchAll();    // reads every row (lists and reports)
     int currentRow() const { return m_current; } // -1 when there is none
     bool first();
     bool last();
@@ -73,6 +101,7 @@ public:
     bool prior();
     bool seek(int row);
     bool eof() const { return m_eof; }
+    // Reads around the row from the server when it is not among the rows read.
     bool locate(const QString &field, const QVariant &value);
 
     QStringList fieldNames() const { return m_fieldNames; }
@@ -95,7 +124,11 @@ public:
     bool remove();
 
     QString lastError() const { return m_error; }
+    int lastErrorCode() const { return m_errorCode; } // the server's number, 0 when none
     void setError(const QString &error) { m_error = error; }
+    // The last post() or remove() matched nothing: another station changed or
+    // deleted the row. The row was read again and the edit dropped.
+    bool lastWriteConflicted() const { return m_conflict; }
     QSqlDatabase database() const;
 
     // The size of each text column of a table, in characters (lower-case names).
@@ -110,17 +143,48 @@ signals:
     void rowChanged(int row);   // one visible row took new values
     void rowRemoved(int row);
     void rowInserted(int row);
+    // A page read at the start or at the end.
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
 
 private:
     using Row = QVector<QVariant>;
-    bool fail(const QString &error);
+    struct Term
+    {
+        QString sql; // how a condition names the column
+        int column;
+        bool descending;
+    };
+    struct TableInfo
+    {
+        QHash<QString, int> sizes;   // text columns, lower-case names
+        QHash<QString, QString> types; // every column: lower-case name -> data type
+    };
+    enum class ReadBack { Stored, NotStored, Unknown };
+
+    bool fail(const QString &error, int code = 0);
     void setState(State state);
-    void applyFilter();
     const Row *currentData() const;
     bool run(const QString &sql, const QVariantMap &extra, const Row *values, const Row *old,
              QSqlQuery *query, const QHash<QString, int> &sizes = {});
-    bool readRows(QSqlQuery &query);
-    bool refreshRow(Row &row);
+    bool runSelect(const QString &sql, const QVariantMap &params, QSqlQuery *query);
+    bool readLayout(const QSqlRecord &record);
+    void readAll(QSqlQuery &query, QVector<Row> *rows) const;
+    bool accepts(const Row &row) const;
+    bool setUpPaging(const QString &sql);
+    QString pageSql(bool forward, const Row *anchor, int limit, QVariantMap *params) const;
+    bool fetchPage(bool forward, const Row *anchor, int limit, QVector<Row> *rows);
+    bool readWindowAround(const Row &row);
+    bool findOnServer(const QString &condition, const QVariantMap &params, Row *row);
+    QString keyCondition(const Row &row, QVariantMap *params) const;
+    bool readRowByKey(const Row &source, Row *row, bool *found);
+    bool tableInfo(const QString &table, TableInfo *info);
+    QString matchCondition(const QString &table) const;
+    ReadBack readBack(bool deleting, const Row &written);
+    bool sameStored(const Row &stored, const Row &written, const QString &table) const;
+    void replaceRows(QVector<Row> rows, int current);
+    void afterConflict(const Row &old);
+    void dropCurrentRow();
     bool rowMatchesKey(const Row &row, const Row &key) const;
 
     QString m_connection;
@@ -131,16 +195,34 @@ private:
     QVariantMap m_conditionParams;
     Filter m_filter;
     BeforePost m_beforePost;
+    BeforePost m_keyAssigner;
+    int m_pageSize = 200;
 
     State m_state = State::Inactive;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
-    QVector<Row> m_rows;
-    QVector<int> m_visible; // indices into m_rows, in order
+    QStringList m_columnSql;          // per column: how a condition names it
+    QStringList m_columnTable;        // per column: the table (or its alias) it comes from
+    QVector<Row> m_rows;              // the rows read, in order (those the filter kept)
     int m_current = -1;
     bool m_eof = true;
     Row m_buffer;
-    int m_insertAt = -1; // visible position the new row takes
-    QHash<QString, QHash<QString, int>> m_sizes; // per table
+    int m_insertAt = -1; // position the new row takes
+
+    // Paging: the select without its ORDER BY (with the condition), the order with
+    // the key fields added, and the first and last rows read from the server.
+    bool m_paged = false;
+    QString m_pagedHead;
+    QVector<Term> m_terms;
+    bool m_gapBefore = false;
+    bool m_gapAfter = false;
+    Row m_firstRead, m_lastRead;
+    int m_hint = 0; // per-statement optimizer setting: 0 untried, 1 taken, -1 refused
+
+    QHash<QString, TableInfo> m_tables; // per table
+    const Row *m_probe = nullptr;        // the row the client filter is looking at
+    bool m_unverified = false; // the last write's outcome could not be read back
+    bool m_conflict = false;
     QString m_error;
+    int m_errorCode = 0;
 };

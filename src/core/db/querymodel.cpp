@@ -16,6 +16,11 @@ QueryModel::QueryModel(Query *query, QObject *parent) : QAbstractTableModel(pare
     connect(query, &Query::rowChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // Pages read as the grid scrolls arrive as insertions, so the view keeps its place.
+    connect(query, &Query::rowsAboutToBeInserted, this, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+    });
+    connect(query, &Query::rowsInserted, this, [this] { endInsertRows(); });
 }
 
 void QueryModel::setColumns(const QList<Column> &columns)
@@ -41,6 +46,17 @@ int QueryModel::rowCount(const QModelIndex &parent) const
 int QueryModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+bool QueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_query->canFetchMore();
+}
+
+void QueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        m_query->fetchMore();
 }
 
 QVariant QueryModel::data(const QModelIndex &index, int role) const

@@ -6,7 +6,8 @@
 
 class Query;
 
-// A grid's view of a Query: reaches rows by index, so nothing is copied.
+// A grid's view of a Query: reaches rows by index, so nothing is copied. The rows
+// are those the query has read; the view asks for more as it scrolls down.
 class QueryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

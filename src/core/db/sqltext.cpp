@@ -84,14 +84,25 @@ Prepared prepare(const QString &sql)
     return out;
 }
 
-QString withCondition(const QString &select, const QString &condition)
+namespace {
+
+// Where the top-level clauses of a select begin (outside quotes, comments and
+// parentheses); -1 for a clause that is not there.
+struct Clauses
 {
-    if (condition.trimmed().isEmpty())
-        return select;
-    // Find top-level keywords outside quotes, comments and parentheses.
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_]+"));
-    qsizetype wherePos = -1;
-    qsizetype tailPos = -1;
+    qsizetype where = -1;
+    qsizetype tail = -1; // the first of GROUP BY, HAVING, ORDER BY, LIMIT
+    qsizetype orderBy = -1;
+    qsizetype orderTerms = -1; // just after "ORDER BY"
+    qsizetype orderEnd = -1;   // where the ORDER BY terms end
+    bool grouped = false;      // GROUP BY or HAVING
+    bool limited = false;      // LIMIT
+    bool other = false;        // UNION, FOR UPDATE, INTO, PROCEDURE...
+};
+
+Clauses clausesOf(const QString &select)
+{
+    Clauses c;
     int depth = 0;
     const qsizetype n = select.size();
     for (qsizetype i = 0; i < n;) {
@@ -99,46 +110,95 @@ QString withCondition(const QString &select, const QString &condition)
             i += len;
             continue;
         }
-        const QChar c = select.at(i);
-        if (c == u'(') { ++depth; ++i; continue; }
-        if (c == u')') { --depth; ++i; continue; }
-        if (isNameStart(c) && (i == 0 || !isNameChar(select.at(i - 1)))) {
+        const QChar ch = select.at(i);
+        if (ch == u'(') { ++depth; ++i; continue; }
+        if (ch == u')') { --depth; ++i; continue; }
+        if (isNameStart(ch) && (i == 0 || !isNameChar(select.at(i - 1)))) {
             qsizetype j = i;
             while (j < n && isNameChar(select.at(j)))
                 ++j;
             if (depth == 0) {
                 const QString w = select.mid(i, j - i).toUpper();
-                auto followedBy = [&](const QString &next) {
-                    qsizetype k = j;
-                    while (k < n && select.at(k).isSpace())
-                        ++k;
-                    return select.mid(k, next.size()).toUpper() == next;
-                };
-                if (w == u"WHERE" && wherePos < 0 && tailPos < 0)
-                    wherePos = i;
-                else if (tailPos < 0
-                         && (((w == u"ORDER" || w == u"GROUP") && followedBy(QStringLiteral("BY")))
-                             || w == u"HAVING" || w == u"LIMIT"))
-                    tailPos = i;
+                qsizetype k = j;
+                while (k < n && select.at(k).isSpace())
+                    ++k;
+                const bool byFollows = select.mid(k, 2).toUpper() == u"BY"
+                                       && (k + 2 >= n || !isNameChar(select.at(k + 2)));
+                const bool tailWord = ((w == u"ORDER" || w == u"GROUP") && byFollows) || w == u"HAVING"
+                                      || w == u"LIMIT";
+                if (w == u"WHERE" && c.where < 0 && c.tail < 0)
+                    c.where = i;
+                if (tailWord && c.tail < 0)
+                    c.tail = i;
+                if (c.orderBy >= 0 && c.orderEnd < 0 && (tailWord || w == u"FOR" || w == u"INTO"
+                                                        || w == u"UNION" || w == u"PROCEDURE"))
+                    c.orderEnd = i;
+                if (w == u"ORDER" && byFollows && c.orderBy < 0) {
+                    c.orderBy = i;
+                    c.orderTerms = k + 2;
+                    j = k + 2;
+                }
+                if ((w == u"GROUP" && byFollows) || w == u"HAVING")
+                    c.grouped = true;
+                if (w == u"LIMIT")
+                    c.limited = true;
+                if (w == u"UNION" || w == u"FOR" || w == u"INTO" || w == u"PROCEDURE" || w == u"LOCK")
+                    c.other = true;
             }
             i = j;
             continue;
         }
         ++i;
     }
-    QString head = tailPos < 0 ? select : select.left(tailPos);
-    const QString tail = tailPos < 0 ? QString() : select.mid(tailPos);
+    if (c.orderBy >= 0 && c.orderEnd < 0)
+        c.orderEnd = n;
+    return c;
+}
+
+} // namespace
+
+QString withCondition(const QString &select, const QString &condition)
+{
+    if (condition.trimmed().isEmpty())
+        return select;
+    const Clauses c = clausesOf(select);
+    QString head = c.tail < 0 ? select : select.left(c.tail);
+    const QString tail = c.tail < 0 ? QString() : select.mid(c.tail);
     while (!head.isEmpty() && head.back().isSpace())
         head.chop(1);
-    if (wherePos >= 0) {
+    if (c.where >= 0) {
         // Keep the existing condition whole: "WHERE a OR b" must not become "a OR b AND c".
-        const qsizetype condStart = wherePos + 5;
+        const qsizetype condStart = c.where + 5;
         head = head.left(condStart) + QStringLiteral(" (") + head.mid(condStart).trimmed()
                + QStringLiteral(") AND (") + condition + u')';
     } else {
         head += QStringLiteral(" WHERE ") + condition;
     }
     return tail.isEmpty() ? head : head + u'\n' + tail;
+}
+
+bool splitOrderBy(const QString &select, QString *head, QList<OrderTerm> *terms)
+{
+    const Clauses c = clausesOf(select);
+    if (c.orderBy < 0 || c.grouped || c.limited || c.other || c.orderEnd != select.size())
+        return false;
+    static const QRegularExpression term(QStringLiteral(
+        "^\\s*((?:`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)(?:\\.(?:`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*))?)"
+        "(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<OrderTerm> out;
+    for (const QString &part : select.mid(c.orderTerms).split(u',')) {
+        const auto m = term.match(part);
+        if (!m.hasMatch())
+            return false;
+        out.append({m.captured(1), m.captured(2).compare(u"DESC", Qt::CaseInsensitive) == 0});
+    }
+    QString h = select.left(c.orderBy);
+    while (!h.isEmpty() && h.back().isSpace())
+        h.chop(1);
+    *head = h;
+    *terms = out;
+    return true;
 }
 
 QStringList splitScript(const QString &script)

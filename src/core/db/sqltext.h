@@ -22,6 +22,16 @@ Prepared prepare(const QString &sql);
 // statement keeps its order.
 QString withCondition(const QString &select, const QString &condition);
 
+struct OrderTerm
+{
+    QString expression; // a column, maybe with its table: "data", "B.Nome"
+    bool descending = false;
+};
+// Takes a select apart into the text before its top-level ORDER BY and the terms
+// of that clause. False when there is no such clause, when a term is not a plain
+// column, or when the select groups, limits or is more than one select.
+bool splitOrderBy(const QString &select, QString *head, QList<OrderTerm> *terms);
+
 // Splits a script into statements at the ';' that end them. Comments are dropped
 // from the statements; empty statements are left out. A "DELIMITER x" line changes
 // the terminator, as the mysql client does.

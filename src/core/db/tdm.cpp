@@ -1,5 +1,6 @@
 #include "core/db/tdm.h"
 
+#include "core/db/schemaupgrade.h"
 #include "core/settings/settingsstore.h"
 
 #include <QSqlError>
@@ -121,9 +122,11 @@ QString TDM::DataModuleCreate()
     // Any failure above falls back to the server connection without a word.
     QSqlDatabase server = MySQL();
     QString serverError;
-    if (Connection::open(server, serverTarget(), &serverError))
-        return {};
-    return serverError;
+    const bool serverOpen = Connection::open(server, serverTarget(), &serverError);
+    // Except a database of a newer program: the user must hear why it was left alone.
+    if (SchemaUpgrade::isNewerDatabaseError(error))
+        return error;
+    return serverOpen ? QString() : serverError;
 }
 
 bool TDM::connectMyDB(const Connection::Target &target, QString *error)
@@ -150,26 +153,16 @@ bool TDM::execCommand(const QString &statement, QString *error)
 
 bool TDM::MyDBAfterConnect(QString *error)
 {
-    // Probe: a receipts table without INSSEmpresa predates that column.
+    // Ordered upgrade steps (the INSSEmpresa column is the first), then the probe.
+    if (!SchemaUpgrade::run(MyDB(), error))
+        return false;
     Movimento->close();
     const bool current = Movimento->open();
     Movimento->close();
     if (!current) {
-        if (!execCommand(QStringLiteral("Alter Table movimento ADD INSSEmpresa Decimal(13,2)"), error))
-            return false;
-        Empresas->close();
-        if (!Empresas->open()) {
-            if (error)
-                *error = Empresas->lastError();
-            return false;
-        }
-        Empresas->first();
-        const bool exempt = Empresas->asString(QStringLiteral("IsentaINSS")) == u"S";
-        Empresas->close();
-        const QString fill = exempt ? QStringLiteral("update movimento set inssempresa=(bruto*0.11)")
-                                    : QStringLiteral("update movimento set inssempresa=(bruto*0.20)");
-        if (!execCommand(fill, error))
-            return false;
+        if (error)
+            *error = Movimento->lastError();
+        return false;
     }
     Usuarios->close();
     Usuarios->open(); // a users table that cannot be read only means no login

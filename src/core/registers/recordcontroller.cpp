@@ -6,6 +6,47 @@
 RecordController::RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent)
     : QObject(parent), m_query(query), m_rules(std::move(rules)), m_view(view)
 {
+    // The new code is read inside the insert's transaction, and read again when
+    // another station stored that code first.
+    m_query->setKeyAssigner([this](Query &row) { return nextCode(row); });
+}
+
+bool RecordController::nextCode(Query &row)
+{
+    if (row.asInt(m_rules.keyField) != 0)
+        return true;
+    Query max(row.database().connectionName());
+    max.setSql(m_rules.maxCodeSql);
+    if (!max.open()) {
+        row.setError(max.lastError());
+        return false;
+    }
+    return row.setValue(m_rules.keyField, max.asInt(QStringLiteral("Ultimo")) + 1);
+}
+
+bool RecordController::reopenList()
+{
+    // A list that could not be read again (a refresh that failed) opens here.
+    if (m_query->isOpen())
+        return true;
+    if (m_query->open())
+        return true;
+    messages().error(m_query->lastError());
+    return false;
+}
+
+std::optional<QString> RecordController::duplicateName()
+{
+    const QString document = m_query->asString(m_rules.duplicateField).trimmed();
+    if (m_rules.duplicateSql.isEmpty() || document.isEmpty())
+        return std::nullopt;
+    Query other(m_query->database().connectionName());
+    other.setSql(m_rules.duplicateSql);
+    other.setParam(QStringLiteral("xdoc"), document);
+    other.setParam(QStringLiteral("xcodigo"), m_query->asInt(m_rules.keyField));
+    if (!other.open() || other.isEmpty())
+        return std::nullopt;
+    return other.value(0, 0).toString();
 }
 
 std::optional<RecordController::Buttons> RecordController::buttonsFor(const QString &state)
@@ -53,6 +94,8 @@ void RecordController::FormClose()
 
 void RecordController::BTIncluiClick()
 {
+    if (m_state == u"B" && !reopenList())
+        return;
     if (m_state == u"I") {
         messages().error(QStringLiteral("Inclusão de Registro em Curso"));
         return;
@@ -82,6 +125,8 @@ void RecordController::BTAlteraClick()
         messages().error(QStringLiteral("Alteração Não é Possível no Momento"));
         return;
     }
+    if (!reopenList())
+        return;
     if (!m_query->edit()) {
         messages().error(m_query->lastError());
         return;
@@ -130,6 +175,13 @@ void RecordController::BTGravaClick()
     m_saving = true;
     m_savedState = m_state;
     m_state = QStringLiteral("S");
+    if (const auto other = duplicateName()) {
+        if (!messages().confirm(m_rules.confirmDuplicate.arg(*other))) {
+            m_state = QStringLiteral("B");
+            m_saving = false;
+            return;
+        }
+    }
     const bool yes = messages().confirm(m_rules.confirmSave);
     if (!yes) {
         m_state = QStringLiteral("B");
@@ -138,23 +190,16 @@ void RecordController::BTGravaClick()
     }
     m_state = m_savedState;
 
-    bool gaveCode = false;
-    bool ok = true;
-    if (m_query->asInt(m_rules.keyField) == 0) {
-        Query max(m_query->database().connectionName());
-        max.setSql(m_rules.maxCodeSql);
-        ok = max.open();
-        if (ok) {
-            ok = m_query->setValue(m_rules.keyField, max.asInt(QStringLiteral("Ultimo")) + 1);
-            gaveCode = ok;
+    // The code comes from the key assigner, inside the insert's transaction.
+    if (!m_query->post()) {
+        if (m_query->lastWriteConflicted()) {
+            // Nothing was written and the row was read again: show it as it is now.
+            messages().error(m_query->lastError());
+            m_state = QStringLiteral("B");
+            m_view->showPanel(false);
+            m_saving = false;
+            return;
         }
-    }
-    if (ok)
-        ok = m_query->post();
-    if (!ok) {
-        // The code read for this attempt is not kept: the next save reads a fresh one.
-        if (gaveCode)
-            m_query->setValue(m_rules.keyField, QVariant());
         messages().error(m_state == u"I" ? m_rules.insertFailed : m_rules.updateFailed);
         m_state = QStringLiteral("B");
         m_saving = false;
@@ -169,6 +214,8 @@ void RecordController::BTGravaClick()
 
 void RecordController::BTExcluiClick()
 {
+    if (!m_query->isEditing() && !reopenList())
+        return;
     if (m_query->currentRow() < 0 && !m_query->isEditing())
         return; // an empty list has nobody to delete
     const QVariant code = m_query->isEditing() ? m_query->oldValue(m_rules.keyField)

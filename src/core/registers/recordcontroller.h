@@ -54,6 +54,12 @@ struct RecordRules
     QString usageParam;
     QString inUse;        // deletion refused
     QString confirmDelete;
+    // Another row with the same document: asked before saving. The select takes
+    // :xdoc and :xcodigo (the row's own code) and returns the other row's name;
+    // the text has %1 for that name.
+    QString duplicateSql;
+    QString duplicateField;
+    QString confirmDuplicate;
 };
 
 // The record screen's rules: the one-letter screen state and every operation of
@@ -97,6 +103,9 @@ public:
 
 private:
     bool isEmptyValue(const QString &field) const;
+    bool reopenList();
+    bool nextCode(Query &row);
+    std::optional<QString> duplicateName();
     Query *m_query;
     RecordRules m_rules;
     RecordView *m_view;

@@ -4,6 +4,8 @@
 #include "gui/controls/rowindicator.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 const QColor DataGrid::activeRowColor(192, 220, 192);
 
@@ -18,6 +20,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     // The row indicator marks the current row; numbers would not fit it and say
     // nothing in a list kept in name order.
     setVerticalHeader(new RowIndicator(this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the scroll value counts rows
     verticalHeader()->setDefaultSectionSize(18);
     horizontalHeader()->setHighlightSections(false);
     QPalette p = palette();
@@ -36,6 +39,16 @@ void DataGrid::setQuery(Query *query)
     setModel(m_model);
     connect(query, &Query::currentChanged, this, &DataGrid::followQuery);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followQuery);
+    // At the top of rows read from the middle of a large list, read the page above
+    // and keep showing the same rows.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != verticalScrollBar()->minimum() || !m_query || !m_query->hasRowsBefore()
+            || m_query->isEditing())
+            return;
+        const int before = m_query->recordCount();
+        if (m_query->fetchBefore())
+            verticalScrollBar()->setValue(value + m_query->recordCount() - before);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 verticalHeader()->viewport()->update();
@@ -66,4 +79,20 @@ void DataGrid::followQuery()
         selectionModel()->clearSelection();
     }
     m_syncing = false;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    // The ends of the list, not of the rows read so far.
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (m_query && control && !m_query->isEditing()
+        && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
+        if (event->key() == Qt::Key_End)
+            m_query->last();
+        else
+            m_query->first();
+        followQuery();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -8,7 +8,7 @@ class Query;
 
 // The browse grid of a record screen: whole-row selection, the current row painted
 // money green, alternating row colours. It follows the query's current row and
-// moves it when the user picks a row; it never edits.
+// moves it when the user picks a row; it never edits. Rows are read as it scrolls.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
     Query *query() const { return m_query; }
 
     static const QColor activeRowColor;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void followQuery();

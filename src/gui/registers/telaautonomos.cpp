@@ -150,6 +150,10 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     rules.usageParam = QStringLiteral("xauto");
     rules.inUse = QStringLiteral("Autonomo Tem Movimento, Não Posso Excluir Cadastro");
     rules.confirmDelete = QStringLiteral("Confirma a Exclusão do Autonomo ? ");
+    // Stored rows may already share a document: saving another one only asks.
+    rules.duplicateSql = QStringLiteral("Select Nome from autonomos where CPF = :xdoc and Codigo <> :xcodigo LIMIT 1");
+    rules.duplicateField = QStringLiteral("CPF");
+    rules.confirmDuplicate = QStringLiteral("Já existe um autônomo com este CPF: %1. Gravar assim mesmo?");
     setup(Autonomos, rules);
 
     const auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -173,7 +177,7 @@ void TTelaAutonomos::runListReport()
 {
     // The list reads the stored rows again, all of them, whatever the grid shows.
     RelAuto->close();
-    if (!RelAuto->open()) {
+    if (!RelAuto->open() || !RelAuto->fetchAll()) {
         messages().error(RelAuto->lastError());
         return;
     }

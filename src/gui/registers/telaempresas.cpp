@@ -100,6 +100,10 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     rules.usageParam = QStringLiteral("xempresa");
     rules.inUse = QStringLiteral("Organização Tem Movimento, Não Posso Excluir Cadastro");
     rules.confirmDelete = QStringLiteral("Confirma a Exclusão da Organização ? ");
+    // Stored rows may already share a document: saving another one only asks.
+    rules.duplicateSql = QStringLiteral("Select Empresa from empresas where CNPJ = :xdoc and Codigo <> :xcodigo LIMIT 1");
+    rules.duplicateField = QStringLiteral("CNPJ");
+    rules.confirmDuplicate = QStringLiteral("Já existe uma organização com este CNPJ: %1. Gravar assim mesmo?");
     setup(Empresas, rules);
 
     const auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -121,7 +125,7 @@ void TTelaEmpresas::runListReport()
 {
     // Open only while the list is shown: all organizations, whatever the grid shows.
     RelEmp->close();
-    if (!RelEmp->open()) {
+    if (!RelEmp->open() || !RelEmp->fetchAll()) {
         messages().error(RelEmp->lastError());
         return;
     }

@@ -56,6 +56,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     Parametros = new Query(TDM::myDbName, this);
     Parametros->setObjectName(QStringLiteral("Parametros"));
     Parametros->setSql(QStringLiteral("Select * from parametros"));
+    Parametros->setKeyFields({QStringLiteral("Registro")});
     QStringList params, sets;
     for (const QString &c : kColumns) {
         params << u':' + c;
@@ -206,9 +207,13 @@ void TTelaParametros::SpeedButton4Click()
 {
     if (!DBNumericEdit::commitAll(this))
         return;
-    // A failed post leaves the row in edit, to confirm again or cancel.
+    // A failed post leaves the row in edit, to confirm again or cancel; after another
+    // station's change, in edit over the row as it is now.
     if (!Parametros->post()) {
-        messages().error(Parametros->lastError());
+        const QString error = Parametros->lastError();
+        if (Parametros->lastWriteConflicted())
+            Parametros->edit();
+        messages().error(error);
         return;
     }
     close();

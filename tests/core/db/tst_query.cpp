@@ -3,6 +3,8 @@
 #include "core/money/rate.h"
 #include "testdatabase.h"
 
+#include <QSqlQuery>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +25,13 @@ private slots:
     void conditionKeepsOrderAndBinds();
     void insertUpdateDeleteWithOldKey();
     void updateOfVanishedRowFails();
+    void secondStationIsRefused_data();
+    void secondStationIsRefused();
+    void pagesFollowTheServerOrder_data();
+    void pagesFollowTheServerOrder();
+    void scrollSeesEveryRowOnceWhileOthersInsert();
+    void lastAndLocateReadAroundTheRow();
+    void refreshFindsTheSavedRowFarAway();
     void textIsCutToColumnSize();
     void failedPostKeepsEditing();
     void beforePostCanChangeAndStop();
@@ -199,15 +208,66 @@ void TestQuery::updateOfVanishedRowFails()
     QVERIFY(q.edit());
     q.setValue(u"Empresa"_s, u"X"_s);
     QVERIFY(!q.post());
-    QVERIFY(!q.lastError().isEmpty());
-    QCOMPARE(q.state(), Query::State::Edit);
-    q.cancel();
-    QVERIFY(!q.remove());
+    QVERIFY(q.lastWriteConflicted());
+    QVERIFY2(q.lastError().startsWith(u"Outra estação alterou ou excluiu este registro"_s), qPrintable(q.lastError()));
+    // Read again: the row is gone from the list and nothing was stored.
+    QCOMPARE(q.state(), Query::State::Browse);
+    QCOMPARE(q.recordCount(), 2);
+    QVERIFY(!q.locate(u"Codigo"_s, 1));
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas"_s).toInt(), 2);
 
     // An update that writes the same values still counts as done.
     QVERIFY(q.locate(u"Codigo"_s, 2));
     QVERIFY(q.edit());
     QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QVERIFY(!q.lastWriteConflicted());
+}
+
+void TestQuery::secondStationIsRefused_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("alter") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestQuery::secondStationIsRefused()
+{
+    QFETCH(bool, deleting);
+    QSqlDatabase other = Connection::add(u"station2"_s);
+    QString error;
+    QVERIFY2(Connection::open(other, m_db->target(), &error), qPrintable(error));
+    {
+        Query first(m_db->connectionName()), second(u"station2"_s);
+        configure(first);
+        configure(second);
+        QVERIFY(first.open() && second.open());
+        QVERIFY(first.locate(u"Codigo"_s, 1) && second.locate(u"Codigo"_s, 1));
+
+        // One station changes the place, the other the amount, of the same row.
+        QVERIFY(first.edit());
+        first.setValue(u"Localidade"_s, u"RECIFE"_s);
+        QVERIFY2(first.post(), qPrintable(first.lastError()));
+        if (deleting) {
+            QVERIFY(!second.remove());
+        } else {
+            QVERIFY(second.edit());
+            second.setValue(u"Valor"_s, 99.0);
+            QVERIFY(!second.post());
+        }
+        QVERIFY(second.lastWriteConflicted());
+        QVERIFY(second.lastError().contains(u"Outra estação"_s));
+        // The first change stays; the second station now shows it.
+        QCOMPARE(m_db->scalar(u"select concat(Localidade, '/', Valor) from empresas where Codigo = 1"_s).toString(),
+                 u"RECIFE/10.50"_s);
+        QCOMPARE(second.state(), Query::State::Browse);
+        QCOMPARE(second.asString(u"Localidade"_s), u"RECIFE"_s);
+        // Now up to date, the second station's change goes through.
+        QVERIFY(second.edit());
+        second.setValue(u"Valor"_s, 99.0);
+        QVERIFY2(second.post(), qPrintable(second.lastError()));
+        QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo = 1"_s).toDouble(), 99.0);
+    }
+    Connection::remove(u"station2"_s);
 }
 
 void TestQuery::textIsCutToColumnSize()
@@ -397,6 +457,171 @@ void TestQuery::decimalsTravelExactly()
         QCOMPARE(sum.value(u"T"_s).toString(), u"100000000000.29"_s);
         QCOMPARE(Money::fromVariant(sum.value(u"T"_s)).toString(), u"100.000.000.000,29"_s);
     }
+}
+
+// A register big enough for many pages: names repeat and some are missing, so
+// the order has ties and NULLs at the page boundaries.
+static bool fillWorkers(TestDatabase &db, int count)
+{
+    return db.exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) SELECT seq, "
+                   "IF(MOD(seq, 13) = 0, NULL, CONCAT('NOME ', MOD(seq, 37))), LPAD(seq, 11, '0') FROM seq_1_to_%1"_s.arg(count));
+}
+
+// The codes of a select as the server orders it whole.
+static QList<int> serverOrder(const QSqlDatabase &db, const QString &sql)
+{
+    QList<int> codes;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qWarning("%s", qPrintable(q.lastError().text()));
+    while (q.next())
+        codes << q.value(0).toInt();
+    return codes;
+}
+
+void TestQuery::pagesFollowTheServerOrder_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("reference"); // the same rows, the key first, read whole
+    QTest::newRow("name, ties and nulls")
+        << u"Select * from autonomos\norder by nome"_s << u"Codigo"_s
+        << u"select Codigo from autonomos order by nome, Codigo"_s;
+    QTest::newRow("descending, nulls last")
+        << u"Select * from autonomos order by Nome DESC"_s << u"Codigo"_s
+        << u"select Codigo from autonomos order by Nome desc, Codigo"_s;
+    QTest::newRow("receipts joined, date and number descending")
+        << u"Select A.*, B.Empresa as Nome from movimento as A, empresas as B\nwhere B.Codigo=A.Empresa\n"
+           "order by data desc, numero desc"_s
+        << u"Numero"_s
+        << u"select A.Numero from movimento as A, empresas as B where B.Codigo=A.Empresa order by data desc, numero desc"_s;
+    QTest::newRow("joined, ordered by the other table")
+        << u"Select A.*, B.* from movimento as A, empresas as B where (B.Codigo=A.Empresa) order by B.Empresa, data"_s
+        << u"Numero"_s
+        << u"select A.Numero from movimento as A, empresas as B where B.Codigo=A.Empresa order by B.Empresa, data, A.Numero"_s;
+}
+
+void TestQuery::pagesFollowTheServerOrder()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, key);
+    QFETCH(QString, reference);
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 300));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto) SELECT seq, seq, 1 + MOD(seq, 3), "
+                                  "IF(MOD(seq, 11) = 0, NULL, DATE '2024-01-01' + INTERVAL (seq DIV 9) DAY), 100 FROM seq_1_to_250"_s));
+    Query q(m_db->connectionName());
+    q.setSql(select);
+    q.setKeyFields({key});
+    q.setPageSize(7);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QVERIFY(q.isPaged());
+    QCOMPARE(q.recordCount(), 7);
+    QList<int> seen;
+    for (bool ok = q.first(); ok; ok = q.next())
+        seen << q.asInt(key);
+    QVERIFY(q.eof());
+    QCOMPARE(seen, serverOrder(m_db->db(), reference));
+    // And backwards, from the end.
+    QList<int> backwards;
+    for (bool ok = q.last(); ok; ok = q.prior())
+        backwards.prepend(q.asInt(key));
+    QCOMPARE(backwards, seen);
+}
+
+void TestQuery::scrollSeesEveryRowOnceWhileOthersInsert()
+{
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 500));
+    const QList<int> before = serverOrder(m_db->db(), u"select Codigo from autonomos order by nome, Codigo"_s);
+    QSqlDatabase other = Connection::add(u"station2"_s);
+    QString error;
+    QVERIFY2(Connection::open(other, m_db->target(), &error), qPrintable(error));
+    {
+        Query q(m_db->connectionName());
+        q.setSql(u"Select * from autonomos\norder by nome"_s);
+        q.setKeyFields({u"Codigo"_s});
+        q.setPageSize(20);
+        QVERIFY(q.open());
+        QList<int> seen;
+        QSqlQuery insert(other);
+        int added = 0;
+        for (bool ok = q.first(); ok; ok = q.next()) {
+            seen << q.asInt(u"Codigo"_s);
+            // Another station adds rows all over the order as this one scrolls.
+            if (seen.size() % 25 == 0 && added < 200) {
+                for (int i = 0; i < 10; ++i, ++added)
+                    QVERIFY_SQL(insert, exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (%1, 'NOME %2')"_s
+                                                 .arg(1000 + added).arg(added % 40)));
+            }
+        }
+        QCOMPARE(QSet<int>(seen.begin(), seen.end()).size(), seen.size()); // none twice
+        for (int code : before)
+            QVERIFY2(seen.contains(code), qPrintable(u"row %1 skipped"_s.arg(code)));
+        // In the order the server gives now, new rows included.
+        QList<int> now = serverOrder(m_db->db(), u"select Codigo from autonomos order by nome, Codigo"_s);
+        now.removeIf([&](int c) { return !seen.contains(c); });
+        QCOMPARE(seen, now);
+    }
+    Connection::remove(u"station2"_s);
+}
+
+void TestQuery::lastAndLocateReadAroundTheRow()
+{
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 1000));
+    const QList<int> order = serverOrder(m_db->db(), u"select Codigo from autonomos order by nome, Codigo"_s);
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from autonomos\norder by nome"_s);
+    q.setKeyFields({u"Codigo"_s});
+    q.setPageSize(40);
+    QVERIFY(q.open());
+
+    QVERIFY(q.last());
+    QCOMPARE(q.asInt(u"Codigo"_s), order.last());
+    QVERIFY(q.recordCount() <= 40);
+    QVERIFY(q.hasRowsBefore());
+    QVERIFY(!q.canFetchMore());
+    // Stepping back across what was not read.
+    for (int i = 0; i < 45; ++i)
+        QVERIFY(q.prior());
+    QCOMPARE(q.asInt(u"Codigo"_s), order.at(order.size() - 46));
+
+    // A code far from the rows read: found, with its neighbours, and not the whole table.
+    const int middle = order.at(500);
+    QVERIFY(q.locate(u"Codigo"_s, middle));
+    QCOMPARE(q.asInt(u"Codigo"_s), middle);
+    QVERIFY(q.recordCount() <= 41);
+    QVERIFY(q.next());
+    QCOMPARE(q.asInt(u"Codigo"_s), order.at(501));
+    QVERIFY(q.prior() && q.prior());
+    QCOMPARE(q.asInt(u"Codigo"_s), order.at(499));
+    QVERIFY(!q.locate(u"Codigo"_s, 5000));
+
+    QVERIFY(q.first());
+    QCOMPARE(q.asInt(u"Codigo"_s), order.first());
+    QVERIFY(!q.hasRowsBefore());
+
+    // A list report asks for every row.
+    QVERIFY(q.fetchAll());
+    QCOMPARE(q.recordCount(), 1000);
+}
+
+void TestQuery::refreshFindsTheSavedRowFarAway()
+{
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 600));
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from autonomos\norder by nome"_s);
+    q.setInsertSql(u"INSERT INTO autonomos (Codigo, Nome) VALUES (:Codigo, :Nome)"_s);
+    q.setKeyFields({u"Codigo"_s});
+    q.setPageSize(30);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Codigo"_s, 700);
+    q.setValue(u"Nome"_s, u"ZZZ ULTIMO"_s);
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    // The list is read again in its order; the saved row, far down, stays current.
+    QVERIFY(q.refresh());
+    QCOMPARE(q.asInt(u"Codigo"_s), 700);
+    QVERIFY(q.recordCount() <= 31);
+    QVERIFY(!q.next());
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

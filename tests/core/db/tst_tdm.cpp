@@ -1,5 +1,6 @@
 #include "core/settings/settingsstore.h"
 #include "core/db/tdm.h"
+#include "core/db/schemaupgrade.h"
 #include "testdatabase.h"
 
 #include <QFile>
@@ -21,6 +22,8 @@ private slots:
     void upgrade_data();
     void upgrade();
     void currentTableIsLeftUntouched();
+    void upgradeRunsOnceAndRecordsTheVersion();
+    void newerDatabaseIsRefusedUntouched();
     void lostConnectionIsNoticed();
     void perfilTexts_data();
     void perfilTexts();
@@ -155,6 +158,51 @@ void TestTDM::currentTableIsLeftUntouched()
     QVERIFY(!dm.connectMyDB(tdb.target(), &error));
     QVERIFY2(error.contains(u"movimento"_s), qPrintable(error));
     QVERIFY(!dm.isConnected());
+}
+
+void TestTDM::upgradeRunsOnceAndRecordsTheVersion()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(u"ALTER TABLE movimento DROP COLUMN INSSEmpresa;"
+                              "ALTER TABLE empresas DROP INDEX empresas_cnpj;"
+                              "CREATE TABLE versao_esquema (Registro SMALLINT NOT NULL, Versao INT NOT NULL, PRIMARY KEY (Registro));"
+                              "INSERT INTO movimento (Numero, Empresa, Bruto) VALUES (1, 1, 1000)"_s));
+    writeSettings(tdb.target());
+    TDM dm;
+    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(tdb.scalar(u"select Versao from versao_esquema"_s).toInt(), SchemaUpgrade::latestVersion());
+    QCOMPARE(tdb.scalar(u"select INSSEmpresa from movimento"_s).toDouble(), 200.0);
+    QCOMPARE(tdb.scalar(u"select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
+                         "and INDEX_NAME = 'empresas_cnpj'"_s).toInt(), 1);
+
+    // Connecting again runs no step: a value stored since stays as it is.
+    QVERIFY_DB(tdb, tdb.exec(u"UPDATE movimento SET INSSEmpresa = 1.23"_s));
+    QString error;
+    QVERIFY2(dm.connectMyDB(tdb.target(), &error), qPrintable(error));
+    QCOMPARE(tdb.scalar(u"select INSSEmpresa from movimento"_s).toDouble(), 1.23);
+    QCOMPARE(tdb.scalar(u"select count(*) from versao_esquema"_s).toInt(), 1);
+    QCOMPARE(tdb.scalar(u"select Versao from versao_esquema"_s).toInt(), SchemaUpgrade::latestVersion());
+}
+
+void TestTDM::newerDatabaseIsRefusedUntouched()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(u"ALTER TABLE movimento DROP COLUMN INSSEmpresa;"
+                              "CREATE TABLE versao_esquema (Registro SMALLINT NOT NULL, Versao INT NOT NULL, PRIMARY KEY (Registro));"
+                              "INSERT INTO versao_esquema VALUES (1, %1)"_s.arg(SchemaUpgrade::latestVersion() + 1)));
+    writeSettings(tdb.target());
+    TDM dm;
+    // Not the silent fall-back: the user is told why.
+    const QString error = dm.DataModuleCreate();
+    QVERIFY2(error.startsWith(u"Este banco de dados foi atualizado por uma versão mais nova do TOLVERA"_s), qPrintable(error));
+    QVERIFY(!dm.isConnected());
+    QString again;
+    QVERIFY(!dm.connectMyDB(tdb.target(), &again));
+    QCOMPARE(again, error);
+    QCOMPARE(tdb.scalar(u"select count(*) from information_schema.COLUMNS where TABLE_SCHEMA = DATABASE() "
+                         "and COLUMN_NAME = 'INSSEmpresa'"_s).toInt(), 0);
 }
 
 void TestTDM::lostConnectionIsNoticed()

@@ -56,6 +56,9 @@ private slots:
     void deleteNamesThePendingRow();
     void filterMatchesTypedTextLiterally();
     void failedInclusionGetsAFreshCode();
+    void repeatedDocumentAsksFirst();
+    void anotherStationsChangeIsNotOverwritten();
+    void listThatFailedToRefreshRecovers();
     void listReportHasAllRowsInNameOrder();
     void organizationListTicksOnlyExempt();
     void rowIndicatorMarksTheCurrentRow();
@@ -670,6 +673,97 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
     QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
     QVERIFY(!w->PNEdicao->isVisible());
+}
+
+void TestRegisters::repeatedDocumentAsksFirst()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'JOSE DA SILVA', '52998224725');"
+                                  "INSERT INTO empresas (Codigo, Empresa, CNPJ) VALUES (1, 'ALFA', '11222333000181')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    WidgetDriver::type(w->EDTNome, u"MARIA"_s);
+    m_boxes->answerNo();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->texts(), QStringList{u"Já existe um autônomo com este CPF: JOSE DA SILVA. Gravar assim mesmo?"_s});
+    QCOMPARE(w->state(), u"B"_s);
+    QVERIFY(w->PNEdicao->isVisible());
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 1);
+
+    // Saving anyway: both rows stay and keep working.
+    w->BTAltera->click();
+    m_boxes->answerYes();
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos where CPF = '52998224725'"_s).toInt(), 2);
+    // Altering one of them names the other, never itself.
+    QVERIFY(w->Autonomos->locate(u"Nome"_s, u"MARIA"_s));
+    m_boxes->clear();
+    w->BTAltera->click();
+    m_boxes->answerYes();
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->texts().first(), u"Já existe um autônomo com este CPF: JOSE DA SILVA. Gravar assim mesmo?"_s);
+
+    delete m_window;
+    auto *e = openWindow<TTelaEmpresas>();
+    e->BTInclui->click();
+    WidgetDriver::type(e->EDTCPF, u"11222333000181"_s);
+    WidgetDriver::type(e->EDTNome, u"BETA"_s);
+    m_boxes->clear();
+    m_boxes->answerNo();
+    e->BTGrava->click();
+    QCOMPARE(m_boxes->texts(), QStringList{u"Já existe uma organização com este CNPJ: ALFA. Gravar assim mesmo?"_s});
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas"_s).toInt(), 1);
+}
+
+void TestRegisters::anotherStationsChangeIsNotOverwritten()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Valor) "
+                                  "VALUES (1, 'ALFA', '11222333000181', 'RECIFE', 10)"_s));
+    auto *first = openWindow<TTelaEmpresas>();
+    auto *second = new TTelaEmpresas;
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    first->BTAltera->click();
+    WidgetDriver::type(first->EDTLocalidade, u"OLINDA"_s);
+    m_boxes->answerYes();
+    first->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Localidade from empresas"_s).toString(), u"OLINDA"_s);
+
+    // The second window read the row before that change.
+    second->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    second->BTAltera->click();
+    WidgetDriver::type(second->EDTValorFixo, u"20,00"_s);
+    m_boxes->answerYes();
+    second->BTGrava->click();
+    QVERIFY2(m_boxes->last().startsWith(u"Outra estação alterou ou excluiu este registro"_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_boxes->lastKind(), u"error"_s);
+    QCOMPARE(m_db->scalar(u"select concat(Localidade, '/', Valor) from empresas"_s).toString(), u"OLINDA/10.00"_s);
+    QCOMPARE(second->state(), u"B"_s);
+    QVERIFY(!second->PNEdicao->isVisible());
+    QCOMPARE(second->Empresas->asString(u"Localidade"_s), u"OLINDA"_s);
+    delete second;
+}
+
+void TestRegisters::listThatFailedToRefreshRecovers()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'JOSE', '52998224725')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos TO autonomos_fora"_s));
+    QVERIFY(!w->Autonomos->refresh());
+    QVERIFY(!w->Autonomos->isOpen());
+    QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos_fora TO autonomos"_s));
+    // The next action reads the list again instead of answering that it is closed.
+    w->BTInclui->click();
+    QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->Autonomos->recordCount(), 1);
 }
 
 // The detail lines of a laid-out list, each as its texts joined by "|".

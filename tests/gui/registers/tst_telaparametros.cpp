@@ -31,7 +31,7 @@ private slots:
     void cancelOrTitleBarStoresNothing();
     void storedRowIsShown();
     void valueOutsideTheChoicesSelectsNone();
-    void lastConfirmWins();
+    void secondConfirmDoesNotOverwrite();
     void failedPostKeepsWindowInEdit();
     void firstRunTablesGivePublishedResults_data();
     void firstRunTablesGivePublishedResults();
@@ -152,9 +152,10 @@ void TestTelaParametros::valueOutsideTheChoicesSelectsNone()
     QCOMPARE(m_db->scalar(u"select concat(Configuracao, ImpressaoRPA) from parametros"_s).toString(), u"Xd"_s);
 }
 
-void TestTelaParametros::lastConfirmWins()
+void TestTelaParametros::secondConfirmDoesNotOverwrite()
 {
     QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    const QString ceiling = m_db->scalar(u"select INSSMax from parametros"_s).toString();
     TTelaParametros *a = openWindow();
     TTelaParametros *b = openWindow();
     a->RGConfiguracao->choices().at(1)->click(); // Autonomo
@@ -164,8 +165,16 @@ void TestTelaParametros::lastConfirmWins()
     QTest::keyClicks(b->EDTINSSMax, u"9000"_s);
     a->SpeedButton4->click();
     QCOMPARE(m_db->scalar(u"select Configuracao from parametros"_s).toString(), u"A"_s);
+    // The second window read the row before that change: it is told, and shows the row as stored.
     b->SpeedButton4->click();
-    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"M|9000.00"_s);
+    QVERIFY2(m_boxes->last().startsWith(u"Outra estação alterou ou excluiu este registro"_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"A|"_s + ceiling);
+    QVERIFY(b->isVisible());
+    QCOMPARE(b->RGConfiguracao->selected(), 1);
+    // Done again over the fresh row, it is stored.
+    b->RGConfiguracao->choices().at(2)->click();
+    b->SpeedButton4->click();
+    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"M|"_s + ceiling);
     QCOMPARE(m_db->scalar(u"select count(*) from parametros"_s).toInt(), 1);
 }
 

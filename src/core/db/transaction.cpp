@@ -1,0 +1,153 @@
+#include "core/db/transaction.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QThread>
+#include <QElapsedTimer>
+
+namespace {
+
+// Open transactions per connection name; the driver has no nesting of its own.
+QHash<QString, int> &depths()
+{
+    static QHash<QString, int> d;
+    return d;
+}
+
+} // namespace
+
+Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
+{
+    int &depth = depths()[m_db.connectionName()];
+    if (depth > 0) {
+        m_active = true;
+        ++depth;
+        return;
+    }
+    if (!m_db.transaction()) {
+        fail(m_db.lastError());
+        return;
+    }
+    m_outermost = true;
+    m_active = true;
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    --depths()[m_db.connectionName()];
+    if (!m_outermost)
+        return true;
+    if (m_db.commit())
+        return true;
+    fail(m_db.lastError());
+    // A refused commit leaves the server's transaction open: end it.
+    m_db.rollback();
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    --depths()[m_db.connectionName()];
+    if (m_outermost)
+        m_db.rollback();
+}
+
+bool Transaction::fail(const QString &text, int code)
+{
+    m_error = text;
+    m_code = code;
+    return false;
+}
+
+bool Transaction::fail(const QSqlError &error)
+{
+    return fail(textOf(error), codeOf(error));
+}
+
+QString Transaction::textOf(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+
+int Transaction::codeOf(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
+
+bool Transaction::isRetryable(int code)
+{
+    return code == 1213 || code == 1205;
+}
+
+bool Transaction::isConnectionLost(int code)
+{
+    // server gone, lost during query, not connected, lost on reading, timed out by the server
+    return code == 2006 || code == 2013 || code == 2055 || code == 2002 || code == 2003 || code == 4031;
+}
+
+bool Transaction::reconnect(QSqlDatabase db, int waitMs, QString *error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        db.close();
+        if (db.open())
+            return true;
+        if (clock.elapsed() >= waitMs) {
+            if (error)
+                *error = textOf(db.lastError());
+            return false;
+        }
+        QThread::msleep(200);
+    }
+}
+
+Transaction::Result Transaction::run(const QSqlDatabase &db, const std::function<bool(Transaction &)> &work,
+                                     int attempts)
+{
+    Result result;
+    for (int attempt = 1;; ++attempt) {
+        Transaction t(db);
+        const bool begun = t.isActive();
+        bool ok = begun && work(t);
+        if (ok)
+            ok = t.commit();
+        if (ok) {
+            result.outcome = Outcome::Committed;
+            result.error.clear();
+            result.code = 0;
+            return result;
+        }
+        t.rollback();
+        result.error = t.error();
+        result.code = t.errorCode();
+        if (begun && isConnectionLost(result.code)) {
+            // Whatever the moment the link broke, the caller reads back what is
+            // stored before it says anything: a driver that reconnects by itself
+            // may have run a statement outside the transaction.
+            result.outcome = Outcome::ConnectionLost;
+            return result;
+        }
+        result.outcome = Outcome::Failed;
+        if (!t.isOutermost() || !isRetryable(result.code) || attempt >= attempts)
+            return result;
+        QThread::msleep(20 * attempt);
+    }
+}
