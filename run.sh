@@ -5,16 +5,20 @@
 # and the settings that reach it. Options:
 #   --sem-exemplos   on first run, leave out the sample organizations and workers
 #   --banco-vazio    on first run, create the tables only: no tax tables, no samples
+#   --recriar        move the current settings aside and start as on a first run
+#                    (data already in the private server is kept)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 
 samples=1
 tables=1
+recreate=0
 for arg in "$@"; do
   case "$arg" in
     --sem-exemplos) samples=0 ;;
     --banco-vazio) samples=0; tables=0 ;;
+    --recriar) recreate=1 ;;
     *) echo "opção desconhecida: $arg" >&2; exit 2 ;;
   esac
 done
@@ -22,30 +26,94 @@ done
 scripts/deps.sh build run
 
 build=${TOLVERA_BUILD_DIR:-$top/build-release}
+mkdir -p "$build"
+# Two copies started together build one after the other, not over each other.
+exec 7>"$build/.run.lock"
+flock 7
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTOLVERA_BUILD_TESTS=OFF -DTOLVERA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
+exec 7>&-
 
 config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 settings=${TOLVERA_SETTINGS:-$config_home/QUINTARO/TOLVERA.ini}
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 private="$data_home/tolvera"
 datadir="$private/mysql"
+files="$private/arquivos" # the only folder the server may read or write files in
+sock="$datadir/mysql.sock"
+me=$(id -un)
+
+mkdir -p "$private"
+chmod 700 "$private"
+# Held while the private server is made, started, tightened or stopped, so that a
+# second copy waits instead of doing the same work at the same time.
+exec 9>"$private/.run.lock"
+flock 9
+
+# The value of Name in section [Section] of the settings file, as the program reads it.
+setting() {
+  [[ -f "$settings" ]] || return 0
+  awk -v sec="$(tr '[:upper:]' '[:lower:]' <<<"$1")" -v want="$(tr '[:upper:]' '[:lower:]' <<<"$2")" '
+    { sub(/\r$/, "") }
+    /^[ \t]*\[.*\][ \t]*$/ { s = tolower($0); gsub(/^[ \t]*\[[ \t]*|[ \t]*\][ \t]*$/, "", s); next }
+    s == sec && index($0, "=") > 1 && $0 !~ /^[ \t]*[;#]/ {
+      k = tolower(substr($0, 1, index($0, "=") - 1)); gsub(/^[ \t]+|[ \t]+$/, "", k)
+      if (k == want) v = substr($0, index($0, "=") + 1)
+    }
+    END { printf "%s", v }' "$settings"
+}
 
 settings_present() {
-  [[ -f "$settings" ]] && grep -q '^\[DB\]' "$settings" && grep -qE '^(Host|Port|Database|User|Password)=' "$settings"
+  [[ -f "$settings" ]] && [[ -n "$(setting DB Host)$(setting DB Port)$(setting DB Database)$(setting DB User)$(setting DB Password)" ]]
+}
+
+# The settings reach the private server of this user (made by this script).
+uses_private() {
+  [[ "$(setting ServidorPrivado Pasta)" == "$private" ]] && return 0
+  # Made before the settings said so.
+  [[ "$(setting DB Host)" == 127.0.0.1 && "$(setting DB User)" == tolvera ]]
 }
 
 start_private() {
-  local port
-  port=$(cat "$private/port")
+  mkdir -p "$files"
+  chmod 700 "$files"
   # Table names resolve without regard to case, as scripts made elsewhere expect.
-  scripts/dbserver.sh start "$datadir" "$port" --lower-case-table-names=1
+  scripts/dbserver.sh start "$datadir" "$(cat "$private/port")" --lower-case-table-names=1 \
+    --secure-file-priv="$files"
 }
 
+# An administrator's session over the socket: the system user, or root on a server
+# made before root was limited to the socket.
+admin_user=""
+sql() {
+  if [[ -z "$admin_user" ]]; then
+    for u in "$me" root; do
+      if mariadb --no-defaults --socket="$sock" -u"$u" -e 'SELECT 1' >/dev/null 2>&1; then admin_user=$u; break; fi
+    done
+    [[ -n "$admin_user" ]] || { echo "Não foi possível entrar como administrador no servidor privado ($sock)." >&2; exit 1; }
+  fi
+  mariadb --no-defaults --socket="$sock" -u"$admin_user" "$@"
+}
+
+sql_text() { local s=${1//\\/\\\\}; printf "'%s'" "${s//\'/\'\'}"; }
+
+# The accounts as sql/private-accounts.sql sets them; the password only when given.
+lock_down() {
+  local password=${1:-}
+  { printf 'SET @admin = %s, @banco = %s, @senha = %s;\n' "$(sql_text "$me")" "'RPA'" \
+      "$([[ -n "$password" ]] && sql_text "$password" || echo NULL)"
+    cat sql/private-accounts.sql; } | sql
+}
+
+if [[ $recreate -eq 1 && -f "$settings" ]]; then
+  aside="$settings.antigo-$(date +%Y%m%d-%H%M%S)"
+  mv "$settings" "$aside"
+  echo "Configurações anteriores guardadas em $aside"
+fi
+
+private_in_use=0
 if ! settings_present; then
-  mkdir -p "$private"
-  chmod 700 "$private"
   if [[ ! -f "$private/port" ]]; then
     port=""
     for p in 33061 $(seq 33062 33099); do
@@ -55,9 +123,8 @@ if ! settings_present; then
     echo "$port" >"$private/port"
   fi
   start_private
+  private_in_use=1
   port=$(cat "$private/port")
-  sock="$datadir/mysql.sock"
-  sql() { mariadb --no-defaults --socket="$sock" -uroot "$@"; }
   if ! sql -N -e "SHOW DATABASES LIKE 'rpa'" | grep -qi '^rpa$'; then
     echo "Criando o banco de dados RPA..."
     sql -e "CREATE DATABASE RPA CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"
@@ -68,32 +135,60 @@ if ! settings_present; then
   # The program's own account, with a password made here and kept only in the
   # settings file (readable by the user alone).
   password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-  sql <<SQL
-CREATE USER IF NOT EXISTS 'tolvera'@'127.0.0.1' IDENTIFIED BY '$password';
-ALTER USER 'tolvera'@'127.0.0.1' IDENTIFIED BY '$password';
-GRANT ALL PRIVILEGES ON *.* TO 'tolvera'@'127.0.0.1' WITH GRANT OPTION;
-SQL
+  lock_down "$password"
   mkdir -p "$(dirname "$settings")"
-  umask 077
-  cat >"$settings" <<INI
+  (
+    umask 077
+    cat >"$settings" <<INI
 [DB]
 Host=127.0.0.1
 Port=$port
 Database=RPA
 User=tolvera
 Password=$password
+
+[ServidorPrivado]
+Pasta=$private
 INI
+  )
   chmod 600 "$settings"
-elif [[ -f "$private/port" && -d "$datadir/mysql" ]]; then
+elif uses_private; then
+  if [[ ! -d "$datadir/mysql" ]]; then
+    cat >&2 <<MSG
+O banco de dados privado do TOLVERA não foi encontrado em:
+  $datadir
+As configurações ($settings) apontam para ele, mas a pasta foi apagada ou movida.
+- Se a pasta foi movida, devolva-a a esse lugar e rode ./run.sh de novo.
+- Para começar do zero, com um banco novo, rode:  ./run.sh --recriar
+  (as configurações atuais são guardadas ao lado, com o nome terminado em .antigo-<data>)
+MSG
+    exit 1
+  fi
+  [[ -f "$private/port" ]] || setting DB Port >"$private/port"
   start_private
+  private_in_use=1
+  lock_down # a server made before these rules is tightened; its data stays
 fi
+
+if [[ $private_in_use -eq 1 ]]; then
+  # One shared hold per running copy, kept by the program itself (it inherits the
+  # descriptor): the last copy to end is the one that finds no other holder.
+  exec 8>"$private/.em-uso.lock"
+  flock -s 8
+fi
+flock -u 9
+exec 9>&-
 
 export TOLVERA_SETTINGS="$settings"
 status=0
 "$build/src/tolvera" || status=$?
 
 # The private server stops with the last copy of the program that used it.
-if [[ -d "$datadir/mysql" ]] && ! pgrep -f "$build/src/tolvera" >/dev/null; then
-  scripts/dbserver.sh stop "$datadir" || true
+if [[ $private_in_use -eq 1 ]]; then
+  exec 9>"$private/.run.lock"
+  flock 9
+  if flock -n -x 8; then
+    scripts/dbserver.sh stop "$datadir" || true
+  fi
 fi
 exit $status

@@ -31,7 +31,9 @@ done
 # names a table with the wrong case fails here.
 scripts/dbserver.sh start "$datadir" "$port"
 password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
-mariadb --no-defaults --socket="$datadir/mysql.sock" -uroot <<SQL
+# The fixture makes a database per test, so this account may do anything; the
+# private server of run.sh gives its account far less (sql/private-accounts.sql).
+mariadb --no-defaults --socket="$datadir/mysql.sock" -u"$(id -un)" <<SQL
 CREATE USER 'tolvera'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'tolvera'@'127.0.0.1' WITH GRANT OPTION;
 SQL

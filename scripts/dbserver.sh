@@ -4,12 +4,15 @@
 #   dbserver.sh start <datadir> <port> [extra mariadbd options...]
 #   dbserver.sh stop  <datadir>
 #   dbserver.sh running <datadir>
-# The socket is <datadir>/mysql.sock; root reaches it without a password.
+# The socket is <datadir>/mysql.sock. root, and the system user who runs the
+# server, log in through that socket alone, as the system user of that name
+# (unix_socket): no password, and no way in over TCP.
 set -euo pipefail
 
 cmd=${1:?command}; datadir=${2:?datadir}
 sock="$datadir/mysql.sock"
 pidfile="$datadir/mariadbd.pid"
+me=$(id -un)
 
 running() {
   [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null
@@ -21,21 +24,21 @@ case "$cmd" in
     if running; then
       # Up and answering: nothing to do. Still there but silent: it is shutting
       # down (a program that just closed stopped it); let it finish, then start.
-      if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then exit 0; fi
+      if mariadb-admin --no-defaults --socket="$sock" -u"$me" ping >/dev/null 2>&1; then exit 0; fi
       for _ in $(seq 1 300); do running || break; sleep 0.1; done
     fi
     if [[ ! -d "$datadir/mysql" ]]; then
       mkdir -p "$datadir"
-      mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" \
-        --auth-root-authentication-method=normal --skip-test-db "$@" >"$datadir/install.log" 2>&1 \
+      mariadb-install-db --no-defaults --user="$me" --datadir="$datadir" \
+        --auth-root-authentication-method=socket --skip-test-db "$@" >"$datadir/install.log" 2>&1 \
         || { cat "$datadir/install.log" >&2; exit 1; }
     fi
-    mariadbd --no-defaults --user="$(id -un)" --datadir="$datadir" --socket="$sock" \
+    mariadbd --no-defaults --user="$me" --datadir="$datadir" --socket="$sock" \
       --pid-file="$pidfile" --bind-address=127.0.0.1 --port="$port" \
       --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
       --log-error="$datadir/error.log" "$@" >/dev/null 2>&1 &
     for _ in $(seq 1 150); do
-      if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then exit 0; fi
+      if mariadb-admin --no-defaults --socket="$sock" -u"$me" ping >/dev/null 2>&1; then exit 0; fi
       if ! kill -0 $! 2>/dev/null; then break; fi
       sleep 0.1
     done

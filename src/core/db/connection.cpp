@@ -5,12 +5,26 @@
 
 namespace Connection {
 
+namespace {
+
+QString serverText(const QSqlError &e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+} // namespace
+
+bool Target::sameServerAndLogin(const Target &o) const
+{
+    return host == o.host && port == o.port && database == o.database && user == o.user && password == o.password;
+}
+
 QSqlDatabase add(const QString &name)
 {
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name, false);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=5"));
     // DECIMAL columns read as exact decimal text, never through a double.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return db;
@@ -25,21 +39,66 @@ bool open(QSqlDatabase &db, const Target &target, QString *error)
     db.setDatabaseName(target.database);
     db.setUserName(target.user);
     db.setPassword(target.password);
+    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                        "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(qMax(1, target.connectTimeout))
+                             .arg(qMax(1, target.readTimeout))
+                             .arg(qMax(1, target.writeTimeout)));
     if (db.open())
         return true;
-    if (error) {
-        const QSqlError e = db.lastError();
-        *error = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
-    }
+    if (error)
+        *error = explain(db.lastError(), target);
     return false;
 }
 
-bool isAlive(const QSqlDatabase &db)
+QString explain(const QSqlError &error, const Target &target)
 {
-    if (!db.isValid() || !db.isOpen())
-        return false;
+    const QString where = QStringLiteral("%1:%2").arg(target.host).arg(target.port);
+    const int code = error.nativeErrorCode().toInt();
+    QString cause;
+    switch (code) {
+    case 1045: // access denied (password)
+    case 1698: // access denied (login by another plugin)
+        cause = QStringLiteral("Usuário ou senha recusados pelo servidor de banco de dados em %1 (usuário %2).")
+                    .arg(where, target.user);
+        break;
+    case 1044: // the login may not use this database
+        cause = QStringLiteral("O usuário %1 não tem acesso ao banco de dados %2 em %3.")
+                    .arg(target.user, target.database, where);
+        break;
+    case 1049:
+        cause = QStringLiteral("O banco de dados %1 não existe no servidor %2.").arg(target.database, where);
+        break;
+    case 2005:
+        cause = QStringLiteral("O servidor de banco de dados %1 não foi encontrado.").arg(target.host);
+        break;
+    case 1040: // too many connections
+    case 1129: // host blocked
+    case 1130: // host not allowed
+        cause = QStringLiteral("O servidor de banco de dados em %1 recusou a conexão.").arg(where);
+        break;
+    default:
+        if (code >= 2000 && code < 3000)
+            cause = QStringLiteral("O servidor de banco de dados não responde em %1.").arg(where);
+        else
+            cause = QStringLiteral("Não foi possível conectar ao banco de dados %1 em %2.").arg(target.database, where);
+    }
+    const QString own = serverText(error);
+    return own.isEmpty() ? cause : cause + u'\r' + own;
+}
+
+bool isLostConnection(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt();
+    return code == 2006 || code == 2013 || code == 2002 || code == 2003 || code == 2055 || code == 1927;
+}
+
+qint64 sessionId(const QSqlDatabase &db)
+{
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT 1"));
+    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 void remove(const QString &name)

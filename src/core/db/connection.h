@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
+
+class QSqlError;
 
 // How every connection of the program is made and checked.
 namespace Connection {
 
-// Adds (or returns) a MySQL connection under this name, with the options the query
-// layer relies on: matched rows counted on update, a short connect timeout.
+// Adds (or returns) a MySQL connection under this name.
 QSqlDatabase add(const QString &name);
 
 struct Target
@@ -17,15 +19,31 @@ struct Target
     QString database;
     QString user;
     QString password;
+    // Seconds. Without read and write limits a server that stops answering holds
+    // the caller for good; statements get room for long reports, checks do not.
+    int connectTimeout = 5;
+    int readTimeout = 30;
+    int writeTimeout = 30;
+
+    bool sameServerAndLogin(const Target &other) const;
 };
 
-// Closes the connection if open, applies the target and opens it.
+// Closes the connection if open, applies the target and opens it, with the options
+// the query layer relies on (matched rows counted on update) and the time-outs.
+// On failure *error says why in Portuguese, the server's own text on a second line.
 bool open(QSqlDatabase &db, const Target &target, QString *error);
 
-// Whether the connection is open and the server still answers. The driver keeps
-// saying "open" after the server went away, so this asks the server.
-bool isAlive(const QSqlDatabase &db);
+// What a failed open means to the user: the cause in Portuguese, then the server's
+// own text on a second line.
+QString explain(const QSqlError &error, const Target &target);
+
+// The error codes of a server that went away or does not answer.
+bool isLostConnection(const QSqlError &error);
+// The server's number for this session (CONNECTION_ID()), or -1.
+qint64 sessionId(const QSqlDatabase &db);
 
 void remove(const QString &name);
 
 } // namespace Connection
+
+Q_DECLARE_METATYPE(Connection::Target)

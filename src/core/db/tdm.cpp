@@ -1,5 +1,6 @@
 #include "core/db/tdm.h"
 
+#include "core/db/connectionmonitor.h"
 #include "core/db/schemaupgrade.h"
 #include "core/settings/settingsstore.h"
 
@@ -12,6 +13,14 @@ const QString TDM::mySqlName = QStringLiteral("MySQL");
 namespace {
 TDM *s_instance = nullptr;
 const QString kDB = QStringLiteral("DB");
+
+// A whole number of seconds from the settings; anything else gives the default.
+int seconds(const QString &name, int defaultValue)
+{
+    bool ok = false;
+    const int v = SettingsStore::read(kDB, name, QString::number(defaultValue)).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : defaultValue;
+}
 } // namespace
 
 TDM::TDM(QObject *parent) : QObject(parent)
@@ -19,6 +28,8 @@ TDM::TDM(QObject *parent) : QObject(parent)
     s_instance = this;
     Connection::add(myDbName);
     Connection::add(mySqlName);
+    m_monitor = new ConnectionMonitor(myDbName + QStringLiteral("-check-%1").arg(quintptr(this), 0, 16), this);
+    connect(m_monitor, &ConnectionMonitor::checked, this, &TDM::onChecked);
 
     Usuarios = new Query(myDbName, this);
     Usuarios->setObjectName(QStringLiteral("Usuarios"));
@@ -94,12 +105,22 @@ Connection::Target TDM::settingsTarget(QString *error)
     const QString port = SettingsStore::read(kDB, QStringLiteral("Port"), QStringLiteral("3306"));
     bool ok = false;
     t.port = port.toInt(&ok, 10);
-    if (!ok && error)
-        *error = QStringLiteral("'%1' não é um número de porta válido.").arg(port);
+    if ((!ok || t.port < 1 || t.port > 65535) && error)
+        *error = QStringLiteral("A porta do servidor de banco de dados nas configurações não é válida: \"%1\".\r"
+                                "Informe um número entre 1 e 65535 (em %2).")
+                     .arg(port, SettingsStore::filePath());
     t.database = SettingsStore::read(kDB, QStringLiteral("Database"), QStringLiteral("RPA"));
     t.user = SettingsStore::read(kDB, QStringLiteral("User"), QStringLiteral("root"));
     t.password = SettingsStore::read(kDB, QStringLiteral("Password"), SettingsStore::defaultDatabasePassword());
+    t.connectTimeout = seconds(QStringLiteral("ConnectTimeout"), t.connectTimeout);
+    t.readTimeout = seconds(QStringLiteral("ReadTimeout"), t.readTimeout);
+    t.writeTimeout = seconds(QStringLiteral("WriteTimeout"), t.writeTimeout);
     return t;
+}
+
+int TDM::checkTimeout()
+{
+    return seconds(QStringLiteral("CheckTimeout"), 2);
 }
 
 Connection::Target TDM::serverTarget()
@@ -115,30 +136,86 @@ Connection::Target TDM::serverTarget()
 
 QString TDM::DataModuleCreate()
 {
-    QString error;
-    const Connection::Target target = settingsTarget(&error);
+    QString error = SettingsStore::readProblem();
+    Connection::Target target;
+    if (error.isEmpty())
+        target = settingsTarget(&error);
     if (error.isEmpty() && connectMyDB(target, &error))
         return {};
-    // Any failure above falls back to the server connection without a word.
+    // Any failure above falls back to the server connection without a word. When
+    // that fails too, the first failure is the one worth telling: the fallback's
+    // is about a server nobody set up.
     QSqlDatabase server = MySQL();
     QString serverError;
     const bool serverOpen = Connection::open(server, serverTarget(), &serverError);
     // Except a database of a newer program: the user must hear why it was left alone.
     if (SchemaUpgrade::isNewerDatabaseError(error))
         return error;
-    return serverOpen ? QString() : serverError;
+    return serverOpen ? QString() : error;
 }
 
 bool TDM::connectMyDB(const Connection::Target &target, QString *error)
 {
+    m_watching = false;
+    const bool ok = openMyDB(target, error);
+    m_watching = ok;
+    return ok;
+}
+
+bool TDM::openMyDB(const Connection::Target &target, QString *error)
+{
     QSqlDatabase db = MyDB();
+    setConnected(false);
     if (!Connection::open(db, target, error))
         return false;
     if (!MyDBAfterConnect(error)) {
         db.close();
         return false;
     }
+    m_target = target;
+    Connection::Target check = target;
+    check.connectTimeout = check.readTimeout = check.writeTimeout = checkTimeout();
+    m_monitor->watch(check, Connection::sessionId(db), ++m_generation);
+    setConnected(true);
     return true;
+}
+
+void TDM::disconnectMyDB()
+{
+    m_watching = false;
+    m_monitor->stop();
+    QSqlDatabase db = MyDB();
+    if (db.isOpen())
+        db.close();
+    setConnected(false);
+}
+
+void TDM::setConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    emit connectionChanged(connected);
+}
+
+void TDM::onChecked(const ConnectionCheck::Result &result)
+{
+    if (result.generation != m_generation)
+        return; // about a session already replaced
+    m_lastCheck = result;
+    if (m_connected && !(result.answers && result.sessionAlive)) {
+        // Statements on a server that does not answer would hold the window for
+        // their whole time-out: close, so that they fail at once until it is back.
+        QSqlDatabase db = MyDB();
+        db.close();
+        setConnected(false);
+    }
+    if (!m_connected && m_watching && result.answers) {
+        QString error;
+        if (!openMyDB(m_target, &error))
+            m_lastCheck.error = error;
+    }
+    emit checked();
 }
 
 bool TDM::execCommand(const QString &statement, QString *error)
@@ -169,13 +246,10 @@ bool TDM::MyDBAfterConnect(QString *error)
     return true;
 }
 
-bool TDM::isConnected() const
-{
-    return Connection::isAlive(MyDB());
-}
-
 void TDM::DataModuleDestroy()
 {
+    m_watching = false;
+    m_monitor->stop();
     for (Query *q : {Usuarios, Empresas, Movimento, Parametros})
         if (q)
             q->close();
@@ -185,6 +259,7 @@ void TDM::DataModuleDestroy()
     QSqlDatabase app = MyDB();
     if (app.isOpen())
         app.close();
+    setConnected(false);
 }
 
 QString TDM::perfilText(const QVariant &perfil)

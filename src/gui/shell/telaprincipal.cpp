@@ -73,6 +73,15 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TTelaPrincipal::Timer1Timer);
     Timer1->start();
+    if (m_dm) {
+        // A change shows at once, not only at the next tick.
+        connect(m_dm, &TDM::connectionChanged, this, [this] {
+            applyConnectionState();
+            if (m_shown)
+                setStatusLine();
+        });
+        connect(m_dm, &TDM::checked, this, &TTelaPrincipal::applyConnectionState);
+    }
 
     // Behaviours that act on every window of the program, for its whole life.
     new FocusColor(this);
@@ -265,11 +274,22 @@ QString TTelaPrincipal::statusText(bool connected, const QString &database, cons
            + u' ';
 }
 
+QString TTelaPrincipal::lostStatusText(const QString &database, const QString &server)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+               .toUpper(QStringLiteral("Conexão Perdida com a Base de Dados ") + database + QStringLiteral(" em ")
+                        + server + QStringLiteral(" - Tentando Reconectar..."))
+           + u' ';
+}
+
 void TTelaPrincipal::setStatusLine()
 {
     const bool connected = m_dm && m_dm->isConnected();
     const QSqlDatabase db = m_dm ? m_dm->MyDB() : QSqlDatabase();
-    lbBanco->setText(statusText(connected, db.databaseName(), db.hostName()));
+    if (!connected && m_dm && m_dm->isReconnecting())
+        lbBanco->setText(lostStatusText(db.databaseName(), db.hostName()));
+    else
+        lbBanco->setText(statusText(connected, db.databaseName(), db.hostName()));
 }
 
 QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
@@ -323,6 +343,13 @@ void TTelaPrincipal::timerError(const QString &text)
 
 void TTelaPrincipal::Timer1Timer()
 {
+    applyConnectionState();
+}
+
+// Reads nothing from the server here: the data module's monitor looks at it on
+// its own thread, so a server that stopped answering cannot hold this window.
+void TTelaPrincipal::applyConnectionState()
+{
     // A box opened by this handler keeps the timer running; never stack a second one.
     if (m_inTick)
         return;
@@ -331,17 +358,15 @@ void TTelaPrincipal::Timer1Timer()
     for (QMenu *m : {MenuPrincipal, Utilitarios, Janelas})
         m->menuAction()->setEnabled(connected);
     if (connected) {
-        Query parametros(TDM::myDbName);
-        parametros.setSql(QStringLiteral("Select * from parametros"));
-        if (parametros.open()) {
+        const ConnectionCheck::Result &check = m_dm->lastCheck();
+        if (check.modeRead) {
             m_lastTimerError.clear();
-            const bool organizacao = parametros.asString(QStringLiteral("Configuracao")) == u"O";
+            const bool organizacao = check.configuracao == u"O";
             RelAuto->setVisible(organizacao);
             RelProj->setVisible(organizacao);
             RelOrg->setVisible(!organizacao);
-            parametros.close();
-        } else {
-            timerError(parametros.lastError());
+        } else if (check.answers && !check.error.isEmpty()) {
+            timerError(check.error);
         }
     }
     m_inTick = false;

@@ -33,6 +33,8 @@ public:
     // The receipt window an operating mode opens; exact and case-sensitive.
     static ReceiptWindow receiptWindowFor(const QString &configuracao);
     static QString statusText(bool connected, const QString &database, const QString &server);
+    // While the application connection is lost and being opened again.
+    static QString lostStatusText(const QString &database, const QString &server);
 
     void setStatusLine();              // from the connection's state
     QMdiSubWindow *openChild(QWidget *window); // a new child window, freed when closed
@@ -82,6 +84,8 @@ private:
     void restoreFromTray();
     // Errors of the timer are shown once per cause, not on every tick.
     void timerError(const QString &text);
+    // Menus and report items from the data module's last look at the server.
+    void applyConnectionState();
 
     TDM *m_dm;
     BackgroundMdiArea *m_mdi;

@@ -3,7 +3,9 @@
 #include "core/db/schemaupgrade.h"
 #include "testdatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -18,13 +20,14 @@ private slots:
     void init();
     void noSettingsUsesDefaults();
     void connectsWithSettingsAndRunsAfterConnect();
-    void badPortFallsBackSilently();
+    void connectionErrors_data();
+    void connectionErrors();
     void upgrade_data();
     void upgrade();
     void currentTableIsLeftUntouched();
     void upgradeRunsOnceAndRecordsTheVersion();
     void newerDatabaseIsRefusedUntouched();
-    void lostConnectionIsNoticed();
+    void lostSessionIsOpenedAgain();
     void perfilTexts_data();
     void perfilTexts();
 
@@ -95,17 +98,63 @@ void TestTDM::connectsWithSettingsAndRunsAfterConnect()
     QVERIFY(!dm.MyDB().isOpen());
 }
 
-void TestTDM::badPortFallsBackSilently()
+void TestTDM::connectionErrors_data()
 {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message"); // %1 host, %2 port, %3 database, %4 user
+    QTest::addColumn<bool>("serverText"); // the server's own words follow on a second line
+    QTest::newRow("wrong password") << u"Password"_s << u"errada"_s
+        << u"Usuário ou senha recusados pelo servidor de banco de dados em %1:%2 (usuário %4)."_s << true;
+    QTest::newRow("unknown user") << u"User"_s << u"ninguem"_s
+        << u"Usuário ou senha recusados pelo servidor de banco de dados em %1:%2 (usuário ninguem)."_s << true;
+    QTest::newRow("unknown database") << u"Database"_s << u"nao_existe"_s
+        << u"O banco de dados nao_existe não existe no servidor %1:%2."_s << true;
+    QTest::newRow("nothing on the port") << u"Port"_s << u"9"_s
+        << u"O servidor de banco de dados não responde em %1:9."_s << true;
+    QTest::newRow("port with letters") << u"Port"_s << u"33O6"_s
+        << u"A porta do servidor de banco de dados nas configurações não é válida: \"33O6\"."_s << false;
+    QTest::newRow("port out of range") << u"Port"_s << u"70000"_s
+        << u"A porta do servidor de banco de dados nas configurações não é válida: \"70000\"."_s << false;
+    QTest::newRow("settings unreadable") << QString() << QString()
+        << u"Não foi possível ler o arquivo de configurações "_s << false;
+}
+
+// Each cause says what it is, and the start-up fallback (which fails here: there is
+// no server with the built-in login) does not put its own words in its place.
+void TestTDM::connectionErrors()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QFETCH(bool, serverText);
     TestDatabase tdb(u"fixture"_s);
     QVERIFY_DB(tdb, tdb.isReady());
-    writeSettings(tdb.target(), u"33O6"_s);
+    const Connection::Target t = tdb.target();
+    writeSettings(t);
+    if (setting.isEmpty()) {
+        const QString path = SettingsStore::filePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path)); // a folder where the file should be
+        message += path;
+    } else {
+        QVERIFY(SettingsStore::write(u"DB"_s, setting, value));
+    }
     TDM dm;
     const QString error = dm.DataModuleCreate();
-    QVERIFY(!dm.MyDB().isOpen());
+    if (setting.isEmpty())
+        QDir().rmdir(SettingsStore::filePath());
     QVERIFY(!dm.isConnected());
-    // What is left to report is the server connection's own failure, not the port.
-    QVERIFY(!error.contains(u"33O6"_s));
+    QVERIFY(!dm.MyDB().isOpen());
+    const QStringList lines = error.split(u'\r');
+    message.replace(u"%1"_s, t.host).replace(u"%2"_s, QString::number(t.port));
+    message.replace(u"%3"_s, t.database).replace(u"%4"_s, t.user);
+    QVERIFY2(lines.first().startsWith(message), qPrintable(error));
+    if (serverText) {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(!lines.at(1).isEmpty(), qPrintable(error));
+    }
+    QVERIFY2(!error.contains(u"mysqld.sock"_s), qPrintable(error));
 }
 
 void TestTDM::upgrade_data()
@@ -205,7 +254,7 @@ void TestTDM::newerDatabaseIsRefusedUntouched()
                          "and COLUMN_NAME = 'INSSEmpresa'"_s).toInt(), 0);
 }
 
-void TestTDM::lostConnectionIsNoticed()
+void TestTDM::lostSessionIsOpenedAgain()
 {
     TestDatabase tdb(u"fixture"_s);
     QVERIFY_DB(tdb, tdb.isReady());
@@ -213,16 +262,17 @@ void TestTDM::lostConnectionIsNoticed()
     TDM dm;
     QCOMPARE(dm.DataModuleCreate(), QString());
     QVERIFY(dm.isConnected());
-    QSqlQuery id(dm.MyDB());
-    QVERIFY(id.exec(u"SELECT CONNECTION_ID()"_s) && id.next());
-    // The server drops the session; the driver still calls the connection open.
-    QVERIFY_DB(tdb, tdb.exec(u"KILL %1"_s.arg(id.value(0).toLongLong())));
-    QVERIFY(dm.MyDB().isOpen());
-    QVERIFY(!dm.isConnected());
-    // Connecting again brings it back.
-    QString error;
-    QVERIFY2(dm.connectMyDB(tdb.target(), &error), qPrintable(error));
+    QSignalSpy changes(&dm, &TDM::connectionChanged);
+    const qint64 session = Connection::sessionId(dm.MyDB());
+    // The server drops the session; the driver would go on calling it open.
+    QVERIFY_DB(tdb, tdb.exec(u"KILL %1"_s.arg(session)));
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 3000);
+    QCOMPARE(changes.at(0).at(0).toBool(), false);
+    QCOMPARE(changes.at(1).at(0).toBool(), true);
     QVERIFY(dm.isConnected());
+    const qint64 again = Connection::sessionId(dm.MyDB());
+    QVERIFY(again > 0 && again != session);
+    QVERIFY(dm.Usuarios->isOpen());
 }
 
 void TestTDM::perfilTexts_data()

@@ -1,8 +1,9 @@
 #include "core/settings/cripto.h"
 #include "core/settings/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +16,11 @@ private slots:
     void init();
     void readGivesDefaultAndCreatesSectionOnly();
     void writeThenRead();
-    void valueThatIsNotTextGivesDefault();
+    void plainTextRoundTrip_data();
+    void plainTextRoundTrip();
+    void handWrittenFile();
+    void lineBreakIsRefused();
+    void unreadableFileIsReported();
     void fileIsPrivate();
     void joinKey_data();
     void joinKey();
@@ -60,15 +65,67 @@ void TestSettingsStore::writeThenRead()
     QCOMPARE(SettingsStore::read(u"Outra"_s, u"Host"_s, u"d"_s), u"d"_s);
 }
 
-void TestSettingsStore::valueThatIsNotTextGivesDefault()
+void TestSettingsStore::plainTextRoundTrip_data()
 {
-    {
-        QSettings s(m_path, QSettings::IniFormat);
-        s.setValue(u"DB/Port"_s, QStringList{u"33"_s, u"06"_s});
-        s.setValue(u"DB/Host"_s, QRect(1, 2, 3, 4));
-    }
-    QCOMPARE(SettingsStore::read(u"DB"_s, u"Port"_s, u"3306"_s), u"3306"_s);
+    QTest::addColumn<QString>("value");
+    QTest::newRow("comma") << u"ab,cd"_s;
+    QTest::newRow("quotes") << u"\"x\""_s;
+    QTest::newRow("equals") << u"a=b"_s;
+    QTest::newRow("accents") << u"ção"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks kept") << u"  a b  "_s;
+    QTest::newRow("looks like a comment") << u";x #y"_s;
+    QTest::newRow("looks like a section") << u"[DB]"_s;
+    QTest::newRow("backslashes") << u"C:\\dados\\n"_s;
+    QTest::newRow("variant syntax") << u"@Variant(\\0)"_s;
+}
+
+void TestSettingsStore::plainTextRoundTrip()
+{
+    QFETCH(QString, value);
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Password"_s, value));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"User"_s, u"tolvera"_s));
+    QCOMPARE(SettingsStore::read(u"DB"_s, u"Password"_s, u"default"_s), value);
+    QCOMPARE(SettingsStore::read(u"DB"_s, u"User"_s, u"default"_s), u"tolvera"_s);
+    // The file holds the value as written, so a person can read and edit it.
+    QFile f(m_path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(f.readAll()).split(u'\n').contains(u"Password="_s + value));
+}
+
+void TestSettingsStore::handWrittenFile()
+{
+    QFile f(m_path);
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; servidor da matriz\r\n[db]\r\n host = Servidor1\r\nPassword=a,b\r\n\r\n[Outra]\r\nX=1\r\n");
+    f.close();
+    QCOMPARE(SettingsStore::read(u"DB"_s, u"Host"_s, u"localhost"_s), u" Servidor1"_s);
+    QCOMPARE(SettingsStore::read(u"DB"_s, u"Password"_s, QString()), u"a,b"_s);
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Port"_s, u"3307"_s));
+    QVERIFY(SettingsStore::write(u"Outra"_s, u"X"_s, u"2"_s));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()),
+             u"; servidor da matriz\n[db]\n host = Servidor1\nPassword=a,b\nPort=3307\n\n[Outra]\nX=2\n"_s);
+}
+
+void TestSettingsStore::lineBreakIsRefused()
+{
+    QVERIFY(!SettingsStore::write(u"DB"_s, u"Password"_s, u"a\nHost=outro"_s));
     QCOMPARE(SettingsStore::read(u"DB"_s, u"Host"_s, u"localhost"_s), u"localhost"_s);
+}
+
+void TestSettingsStore::unreadableFileIsReported()
+{
+    QCOMPARE(SettingsStore::readProblem(), QString()); // no file yet: only defaults
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Host"_s, u"h"_s));
+    QCOMPARE(SettingsStore::readProblem(), QString());
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(QDir().mkpath(m_path)); // a folder where the file should be
+    const QString problem = SettingsStore::readProblem();
+    QVERIFY2(problem.startsWith(u"Não foi possível ler o arquivo de configurações "_s + m_path), qPrintable(problem));
+    QCOMPARE(SettingsStore::read(u"DB"_s, u"Host"_s, u"localhost"_s), u"localhost"_s);
+    QVERIFY(QDir().rmdir(m_path));
 }
 
 void TestSettingsStore::fileIsPrivate()

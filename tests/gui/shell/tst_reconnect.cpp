@@ -1,0 +1,158 @@
+#include "core/db/tdm.h"
+#include "core/settings/settingsstore.h"
+#include "gui/controls/dbedit.h"
+#include "gui/controls/dbmaskedit.h"
+#include "gui/registers/telaautonomos.h"
+#include "gui/shell/backgroundmdiarea.h"
+#include "gui/shell/telaprincipal.h"
+#include "scriptedmessages.h"
+#include "throwawayserver.h"
+#include "widgetdriver.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// The program while its server goes away and comes back. The server is this
+// test's own: it is frozen and killed here, which the shared one must never be.
+class TestReconnect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void killedServerStartedAgain();
+    void frozenServerLeavesTheWindowFree();
+
+private:
+    bool menusEnabled() const;
+    ThrowawayServer *m_server = nullptr;
+    QTemporaryDir m_dir;
+    TDM *m_dm = nullptr;
+    TTelaPrincipal *m_main = nullptr;
+    ScriptedMessages *m_boxes = nullptr;
+};
+
+void TestReconnect::initTestCase()
+{
+    m_server = new ThrowawayServer;
+    QVERIFY2(m_server->isReady(), qPrintable(m_server->error()));
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toUtf8());
+    const Connection::Target t = m_server->programTarget();
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Host"_s, t.host));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port)));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Database"_s, t.database));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"User"_s, t.user));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"Password"_s, t.password));
+    QVERIFY(SettingsStore::write(u"DB"_s, u"CheckTimeout"_s, u"1"_s));
+}
+
+void TestReconnect::init()
+{
+    m_boxes = new ScriptedMessages;
+    m_dm = new TDM;
+    QCOMPARE(m_dm->DataModuleCreate(), QString());
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->resize(1024, 768);
+    m_main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 2500);
+    QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
+}
+
+void TestReconnect::cleanup()
+{
+    m_server->thaw();
+    if (m_server->pid() < 0)
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    delete m_main;
+    m_main = nullptr;
+    delete m_dm;
+    m_dm = nullptr;
+    if (m_boxes)
+        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TestReconnect::cleanupTestCase()
+{
+    delete m_server;
+}
+
+bool TestReconnect::menusEnabled() const
+{
+    const bool on = m_main->MenuPrincipal->menuAction()->isEnabled();
+    // The three menus always move together.
+    if (m_main->Utilitarios->menuAction()->isEnabled() != on || m_main->Janelas->menuAction()->isEnabled() != on)
+        qFatal("menus out of step");
+    return on;
+}
+
+void TestReconnect::killedServerStartedAgain()
+{
+    m_main->DadosdoCliente1->trigger();
+    auto *w = qobject_cast<TTelaAutonomos *>(m_main->mdiArea()->activeSubWindow()->widget());
+    QVERIFY(w);
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
+    WidgetDriver::type(w->EDTNome, u"maria reconectada"_s);
+
+    QVERIFY(m_server->kill());
+    QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 3000);
+    QCOMPARE(m_main->lbBanco->text(), u"CONEXÃO PERDIDA COM A BASE DE DADOS RPA EM 127.0.0.1 - TENTANDO RECONECTAR... "_s);
+    QVERIFY(m_boxes->texts().isEmpty()); // losing the server is told by the status line, not by boxes
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 5000);
+    QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
+
+    // The register window goes on: what was typed is still there and is saved.
+    QCOMPARE(w->state(), u"I"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->texts(), QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s});
+    QCOMPARE(w->state(), u"B"_s);
+    QSqlQuery q(m_dm->MyDB());
+    QVERIFY(q.exec(u"SELECT Nome FROM autonomos WHERE CPF = '52998224725'"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"MARIA RECONECTADA"_s);
+}
+
+void TestReconnect::frozenServerLeavesTheWindowFree()
+{
+    // Statements would wait 30 s on a frozen server; the window must not.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    connect(&beat, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    QVERIFY(m_server->freeze());
+    QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 4000);
+    QCOMPARE(m_main->lbBanco->text(), u"CONEXÃO PERDIDA COM A BASE DE DADOS RPA EM 127.0.0.1 - TENTANDO RECONECTAR... "_s);
+    QTest::qWait(3000);
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY(m_server->thaw());
+    QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 4000);
+    QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
