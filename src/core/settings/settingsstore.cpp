@@ -72,6 +72,8 @@ public:
 
     int addSection(const QString &name)
     {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
         m_lines.append(u'[' + name + u']');
         return int(m_lines.size()) - 1;
     }

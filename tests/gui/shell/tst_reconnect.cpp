@@ -114,12 +114,26 @@ void TestReconnect::killedServerStartedAgain()
     QCOMPARE(m_main->lbBanco->text(), u"CONEXÃO PERDIDA COM A BASE DE DADOS RPA EM 127.0.0.1 - TENTANDO RECONECTAR... "_s);
     QVERIFY(m_boxes->texts().isEmpty()); // losing the server is told by the status line, not by boxes
 
+    // A save tried meanwhile fails at once, and the row stays pending in the panel.
+    m_boxes->answerYes();
+    QElapsedTimer clock;
+    clock.start();
+    w->BTGrava->click();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_boxes->texts(), (QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s,
+                                            u"Não Foi Possível Efetivar a Inclusão do Autonomo"_s}));
+    QVERIFY(w->PNEdicao->isVisible());
+    QCOMPARE(w->EDTNome->text(), u"MARIA RECONECTADA"_s);
+    m_boxes->clear();
+
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
     QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 5000);
     QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
 
-    // The register window goes on: what was typed is still there and is saved.
-    QCOMPARE(w->state(), u"I"_s);
+    // The register window goes on: what was typed is still there and is saved
+    // (alter takes up the pending row again, as after any failed save).
+    w->BTAltera->click();
+    QCOMPARE(w->state(), u"E"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s});
