@@ -32,6 +32,17 @@ void ConnectionMonitor::watch(const Connection::Target &target, qint64 sessionId
     });
 }
 
+void ConnectionMonitor::pause()
+{
+    if (!m_thread.isRunning())
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        m_timer->stop();
+        if (m_check)
+            m_check->setTarget({});
+    });
+}
+
 void ConnectionMonitor::stop()
 {
     if (!m_thread.isRunning())

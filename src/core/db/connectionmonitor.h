@@ -21,6 +21,8 @@ public:
 
     // What to look at from now on; the next look starts at once.
     void watch(const Connection::Target &target, qint64 sessionId, int generation);
+    // Stops looking and lets go of the server, without waiting for a look in progress.
+    void pause();
     // Stops looking; waits for a look in progress to end (at most its time-outs).
     void stop();
     bool isRunning() const { return m_thread.isRunning(); }

@@ -159,6 +159,8 @@ bool TDM::connectMyDB(const Connection::Target &target, QString *error)
     m_watching = false;
     const bool ok = openMyDB(target, error);
     m_watching = ok;
+    if (!ok)
+        m_monitor->pause();
     return ok;
 }
 
@@ -183,7 +185,8 @@ bool TDM::openMyDB(const Connection::Target &target, QString *error)
 void TDM::disconnectMyDB()
 {
     m_watching = false;
-    m_monitor->stop();
+    ++m_generation; // a look already on its way is about the session closed here
+    m_monitor->pause();
     QSqlDatabase db = MyDB();
     if (db.isOpen())
         db.close();

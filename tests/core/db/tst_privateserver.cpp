@@ -33,7 +33,6 @@ private slots:
 
 private:
     QSqlDatabase program(const QString &name, int readTimeout = 30);
-    void writeSettings(const Connection::Target &t);
     ThrowawayServer *m_server = nullptr;
     QTemporaryDir m_dir;
 };
@@ -64,15 +63,6 @@ QSqlDatabase TestPrivateServer::program(const QString &name, int readTimeout)
     if (!Connection::open(db, t, &error))
         qWarning("%s", qPrintable(error));
     return db;
-}
-
-void TestPrivateServer::writeSettings(const Connection::Target &t)
-{
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Host"_s, t.host));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port)));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Database"_s, t.database));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"User"_s, t.user));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Password"_s, t.password));
 }
 
 void TestPrivateServer::rootOverTcpIsRefused()
@@ -221,7 +211,7 @@ void TestPrivateServer::checkReturnsWithinItsTimeoutOnAFrozenServer()
 
 void TestPrivateServer::dataModuleLetsGoAndComesBack()
 {
-    writeSettings(m_server->programTarget());
+    QVERIFY(m_server->writeSettings());
     QVERIFY(SettingsStore::write(u"DB"_s, u"CheckTimeout"_s, u"1"_s));
     TDM dm;
     QCOMPARE(dm.DataModuleCreate(), QString());

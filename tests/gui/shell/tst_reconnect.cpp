@@ -50,12 +50,7 @@ void TestReconnect::initTestCase()
     m_server = new ThrowawayServer;
     QVERIFY2(m_server->isReady(), qPrintable(m_server->error()));
     qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toUtf8());
-    const Connection::Target t = m_server->programTarget();
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Host"_s, t.host));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port)));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Database"_s, t.database));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"User"_s, t.user));
-    QVERIFY(SettingsStore::write(u"DB"_s, u"Password"_s, t.password));
+    QVERIFY(m_server->writeSettings());
     QVERIFY(SettingsStore::write(u"DB"_s, u"CheckTimeout"_s, u"1"_s));
 }
 

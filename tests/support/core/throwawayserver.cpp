@@ -2,6 +2,8 @@
 
 #include "testdatabase.h"
 
+#include "core/settings/settingsstore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -177,4 +179,15 @@ Connection::Target ThrowawayServer::programTarget() const
     t.user = QStringLiteral("tolvera");
     t.password = programPassword();
     return t;
+}
+
+bool ThrowawayServer::writeSettings() const
+{
+    const Connection::Target t = programTarget();
+    const QString db = QStringLiteral("DB");
+    return SettingsStore::write(db, QStringLiteral("Host"), t.host)
+           && SettingsStore::write(db, QStringLiteral("Port"), QString::number(t.port))
+           && SettingsStore::write(db, QStringLiteral("Database"), t.database)
+           && SettingsStore::write(db, QStringLiteral("User"), t.user)
+           && SettingsStore::write(db, QStringLiteral("Password"), t.password);
 }

@@ -34,6 +34,8 @@ public:
     // The program's account on RPA.
     Connection::Target programTarget() const;
     static QString programPassword() { return QStringLiteral("s3nh@,\"x=ç"); }
+    // Points the connection settings (section DB) at programTarget().
+    bool writeSettings() const;
 
 private:
     bool run(const QString &program, const QStringList &args, const QByteArray &input = {});
