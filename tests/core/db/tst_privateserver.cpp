@@ -22,6 +22,7 @@ class TestPrivateServer : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void rootOverTcpIsRefused();
     void programAccountReachesItsDatabaseOnly_data();
@@ -52,6 +53,12 @@ void TestPrivateServer::cleanup()
     for (const QString &name : QSqlDatabase::connectionNames())
         if (name.startsWith(u"t_"_s))
             Connection::remove(name);
+}
+
+void TestPrivateServer::cleanupTestCase()
+{
+    delete m_server;
+    m_server = nullptr;
 }
 
 QSqlDatabase TestPrivateServer::program(const QString &name, int readTimeout)
