@@ -1,19 +1,11 @@
 #include "core/db/connection.h"
 
+#include "core/db/transaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace Connection {
-
-namespace {
-
-QString serverText(const QSqlError &e)
-{
-    const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
-}
-
-} // namespace
 
 bool Target::sameServerAndLogin(const Target &o) const
 {
@@ -83,14 +75,8 @@ QString explain(const QSqlError &error, const Target &target)
         else
             cause = QStringLiteral("Não foi possível conectar ao banco de dados %1 em %2.").arg(target.database, where);
     }
-    const QString own = serverText(error);
+    const QString own = Transaction::textOf(error);
     return own.isEmpty() ? cause : cause + u'\r' + own;
-}
-
-bool isLostConnection(const QSqlError &error)
-{
-    const int code = error.nativeErrorCode().toInt();
-    return code == 2006 || code == 2013 || code == 2002 || code == 2003 || code == 2055 || code == 1927;
 }
 
 qint64 sessionId(const QSqlDatabase &db)

@@ -37,8 +37,6 @@ bool open(QSqlDatabase &db, const Target &target, QString *error);
 // own text on a second line.
 QString explain(const QSqlError &error, const Target &target);
 
-// The error codes of a server that went away or does not answer.
-bool isLostConnection(const QSqlError &error);
 // The server's number for this session (CONNECTION_ID()), or -1.
 qint64 sessionId(const QSqlDatabase &db);
 

@@ -1,5 +1,7 @@
 #include "core/db/connectioncheck.h"
 
+#include "core/db/transaction.h"
+
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,9 +56,8 @@ ConnectionCheck::Probe ConnectionCheck::probe(Result &r)
         if (q.next())
             r.configuracao = q.value(0).toString();
     } else {
-        r.error = q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text()
-                                                                   : q.lastError().databaseText().trimmed();
-        if (Connection::isLostConnection(q.lastError())) {
+        r.error = Transaction::textOf(q.lastError());
+        if (Transaction::isConnectionLost(Transaction::codeOf(q.lastError()))) {
             r.answers = false;
             r.sessionAlive = false;
             db.close();

@@ -1,6 +1,7 @@
 #include "core/db/connection.h"
 #include "core/db/connectioncheck.h"
 #include "core/db/tdm.h"
+#include "core/db/transaction.h"
 #include "core/settings/settingsstore.h"
 #include "throwawayserver.h"
 
@@ -163,7 +164,7 @@ void TestPrivateServer::statementsGiveUpOnAFrozenServer()
     QSqlQuery q(db);
     QVERIFY(!q.exec(u"SELECT COUNT(*) FROM parametros"_s));
     const qint64 waited = clock.elapsed();
-    QVERIFY2(Connection::isLostConnection(q.lastError()), qPrintable(q.lastError().text()));
+    QVERIFY2(Transaction::isConnectionLost(Transaction::codeOf(q.lastError())), qPrintable(q.lastError().text()));
     // Without a read time-out this would wait for as long as the server sleeps.
     QVERIFY2(waited < 8000, qPrintable(QString::number(waited)));
 }
