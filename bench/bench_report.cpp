@@ -28,7 +28,9 @@ QList<QVariantMap> receipts(int count)
     for (int i = 0; i < count; ++i) {
         const double bruto = 500 + (i * 37) % 4000 + 0.25 * (i % 4);
         rows.append({{u"Projeto"_s, u"PROJ-%1"_s.arg(i * 3 / count + 1)},
+                     {u"Autonomo"_s, i * 30 / count + 1},
                      {u"Nome"_s, u"AUTONOMO %1"_s.arg(i * 30 / count + 1, 2, 10, QLatin1Char('0'))},
+                     {u"Empresa"_s, i * 7 / count + 1},
                      {u"Empresa_1"_s, u"ORGANIZACAO %1"_s.arg(i * 7 / count + 1)},
                      {u"CPF"_s, u"12345678901"_s}, {u"CNPJ"_s, u"11222333000181"_s},
                      {u"Data"_s, QDate(2013, 1, 1).addDays(i % 365)},

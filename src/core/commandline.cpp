@@ -2,6 +2,7 @@
 
 #include "core/db/tdm.h"
 #include "core/report/reportrenderer.h"
+#include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"
 
 #include <QTextStream>
@@ -18,6 +19,14 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Grava o recibo em PDF, no modelo de impressão dos parâmetros ou no de"_s,
                         u"--modelo: 1 uma via, 2 duas vias, D recibo e declaração de INSS."_s},
                        [](CommandLine &c) { return c.receipt(); }});
+    m_options += {{u"relatorio"_s, u"autonomo|organizacao|projeto"_s}, {u"de"_s, u"DD/MM/AAAA"_s},
+                  {u"ate"_s, u"DD/MM/AAAA"_s}, {u"csv"_s, u"ARQUIVO.csv"_s}};
+    m_commands.append({u"relatorio"_s,
+                       u"--relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA"
+                       " (--pdf ARQUIVO.pdf | --csv ARQUIVO.csv)"_s,
+                       {u"Grava o relatório de recibos do período (datas inclusive), por autônomo,"_s,
+                        u"por organização ou por projeto, em PDF ou em CSV para planilha."_s},
+                       [](CommandLine &c) { return c.periodReport(); }});
 }
 
 void CommandLine::addOption(const Option &option)
@@ -165,6 +174,38 @@ int CommandLine::receipt()
         return fail(receipt.error());
     QString error;
     if (!ReportRenderer(receipt.document()).writePdf(path, &error))
+        return fail(error);
+    return success;
+}
+
+int CommandLine::periodReport()
+{
+    const std::optional<PeriodReport::Kind> kind = PeriodReport::kindFromName(value(u"relatorio"_s));
+    if (!kind)
+        return fail(u"Relatório inválido: \"%1\"; use autonomo, organizacao ou projeto."_s.arg(value(u"relatorio"_s)),
+                    usageError);
+    // Here a date must be a date: an empty one means something only in the window's boxes.
+    for (const auto &[option, what] : {std::pair{u"de"_s, u"inicial"_s}, std::pair{u"ate"_s, u"final"_s}}) {
+        if (!isSet(option))
+            return fail(u"Informe a data %1: --%2 DD/MM/AAAA."_s.arg(what, option), usageError);
+        if (PeriodReportJob::isEmptyBox(value(option)) || !PeriodReportJob::boxDate(value(option)))
+            return fail(u"Data %1 inválida: \"%2\"; use DD/MM/AAAA."_s.arg(what, value(option)), usageError);
+    }
+    if (isSet(u"pdf"_s) == isSet(u"csv"_s))
+        return fail(u"Informe um arquivo de saída: --pdf ARQUIVO.pdf ou --csv ARQUIVO.csv."_s, usageError);
+    const bool pdf = isSet(u"pdf"_s);
+    const QString path = value(pdf ? u"pdf"_s : u"csv"_s);
+    if (path.isEmpty())
+        return fail(u"Informe o nome do arquivo de saída."_s, usageError);
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    PeriodReportJob job(*kind, TDM::myDbName);
+    if (job.run(value(u"de"_s), value(u"ate"_s)) != PeriodReportJob::Status::Ready)
+        return fail(job.error());
+    QString error;
+    if (!(pdf ? job.writePdf(path, &error) : job.writeCsv(path, &error)))
         return fail(error);
     return success;
 }

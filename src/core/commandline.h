@@ -12,6 +12,7 @@ class TDM;
 
 // The program's commands, run without a window on the configured database:
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
+//   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -59,6 +60,7 @@ public:
 
 private:
     int receipt();
+    int periodReport();
     const Option *option(const QString &name) const;
 
     QTextStream &m_out;

@@ -6,6 +6,7 @@
 #include "core/settings/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,6 +33,10 @@ private slots:
     void receiptErrors_data();
     void receiptErrors();
     void programWithoutDisplay();
+    void periodReport_data();
+    void periodReport();
+    void periodReportErrors_data();
+    void periodReportErrors();
 
 private:
     struct Result
@@ -110,6 +115,8 @@ void TestCommandLine::help()
     QVERIFY(r.out.startsWith(u"Uso: tolvera"_s));
     QVERIFY(r.out.contains(u"  --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]\n"_s));
     QVERIFY(r.out.contains(u"TOLVERA_SETTINGS"_s));
+    QVERIFY(r.out.contains(u"  --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA"
+                           " (--pdf ARQUIVO.pdf | --csv ARQUIVO.csv)\n"_s));
     QCOMPARE(run({u"-h"_s}).out, r.out);
 }
 
@@ -237,6 +244,109 @@ void TestCommandLine::programWithoutDisplay()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), CommandLine::failure);
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), u"Recibo 404 não encontrado.\n"_s);
+}
+
+void TestCommandLine::periodReport_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("output"); // pdf or csv
+    QTest::addColumn<QString>("expected"); // a line of the PDF's text or of the CSV
+    QTest::newRow("worker PDF") << u"autonomo"_s << u"pdf"_s << u"Relação de Recibos Emitidos por Autonomo"_s;
+    QTest::newRow("organization PDF") << u"organizacao"_s << u"pdf"_s << u"ORGANIZACAO DOIS"_s;
+    QTest::newRow("project PDF, accents and capitals") << u"Projeto"_s << u"pdf"_s << u"PROJ-1"_s;
+    QTest::newRow("worker CSV") << u"autonomo"_s << u"csv"_s
+                                << u"ANA PAULA FERREIRA;753.645.568-24;05/05/2013;7;AULAS DE VIOLÃO;PROJ-1;"
+                                   "2.500,00;125,00;27,35;2.072,65;275,00;500,00"_s;
+    QTest::newRow("organization CSV") << u"organização"_s << u"csv"_s
+                                      << u"ORGANIZACAO DOIS;15.881.399/0001-34;05/05/2013;7;AULAS DE VIOLÃO;PROJ-1;"
+                                         "2.500,00;125,00;27,35;2.072,65;275,00"_s;
+}
+
+void TestCommandLine::periodReport()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    const QString path = m_dir.filePath(u"relatorio %1.%2"_s.arg(QString::fromLatin1(QTest::currentDataTag()), output));
+    const Result r = run({u"--relatorio"_s, kind, u"--de"_s, u"05/05/2013"_s, u"--ate=05/05/2013"_s,
+                          u"--"_s + output, path});
+    QVERIFY2(r.status == CommandLine::success, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty());
+    if (output == u"pdf"_s) {
+        const QString text = PdfWords::tool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(text.contains(u"Período de 05/05/2013 A 05/05/2013"_s));
+        QVERIFY(text.contains(QRegularExpression(u"Totais Gerais +2\\.500,00 +125,00 +27,35 +2\\.072,65 +275,00"_s)));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 3); // heading, the receipt, the end of the last line
+        QCOMPARE(lines.at(1), expected);
+    }
+}
+
+void TestCommandLine::periodReportErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // the start of the line
+
+    const QString pdf = m_dir.filePath(u"periodo.pdf"_s);
+    const QStringList may{u"--de"_s, u"01/05/2013"_s, u"--ate"_s, u"31/05/2013"_s};
+    const int usage = CommandLine::usageError;
+    const int failure = CommandLine::failure;
+    QTest::newRow("unknown kind") << QStringList{u"--relatorio"_s, u"cliente"_s, u"--pdf"_s, pdf} + may << usage
+                                  << u"Relatório inválido: \"cliente\"; use autonomo, organizacao ou projeto."_s;
+    QTest::newRow("no such day") << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, pdf, u"--de"_s,
+                                                u"31/02/2013"_s, u"--ate"_s, u"31/05/2013"_s}
+                                 << usage << u"Data inicial inválida: \"31/02/2013\"; use DD/MM/AAAA."_s;
+    QTest::newRow("ISO date") << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, pdf, u"--de"_s,
+                                             u"01/05/2013"_s, u"--ate"_s, u"2013-05-31"_s}
+                              << usage << u"Data final inválida: \"2013-05-31\"; use DD/MM/AAAA."_s;
+    QTest::newRow("empty date") << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, pdf, u"--de"_s,
+                                               u"00/00/0000"_s, u"--ate"_s, u"31/05/2013"_s}
+                                << usage << u"Data inicial inválida: \"00/00/0000\"; use DD/MM/AAAA."_s;
+    QTest::newRow("no first date") << QStringList{u"--relatorio"_s, u"projeto"_s, u"--pdf"_s, pdf, u"--ate"_s,
+                                                  u"31/05/2013"_s}
+                                   << usage << u"Informe a data inicial: --de DD/MM/AAAA."_s;
+    QTest::newRow("no output") << QStringList{u"--relatorio"_s, u"projeto"_s} + may << usage
+                               << u"Informe um arquivo de saída: --pdf ARQUIVO.pdf ou --csv ARQUIVO.csv."_s;
+    QTest::newRow("two outputs") << QStringList{u"--relatorio"_s, u"projeto"_s, u"--pdf"_s, pdf, u"--csv"_s, pdf} + may
+                                 << usage << u"Informe um arquivo de saída: --pdf ARQUIVO.pdf ou --csv ARQUIVO.csv."_s;
+    QTest::newRow("no receipt in the period")
+        << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, pdf, u"--de"_s, u"01/06/2013"_s, u"--ate"_s,
+                       u"30/06/2013"_s}
+        << failure << u"Nenhum Recibo Emitido no Período Desejado"_s;
+    QTest::newRow("first date after the second")
+        << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--csv"_s, pdf, u"--de"_s, u"31/05/2013"_s, u"--ate"_s,
+                       u"01/05/2013"_s}
+        << failure << u"Nenhum Recibo Emitido no Período Desejado"_s;
+    QTest::newRow("unwritable PDF") << QStringList{u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, m_dir.filePath(u"nada/r.pdf"_s)} + may
+                                    << failure << u"Não foi possível gravar o arquivo %1"_s.arg(m_dir.filePath(u"nada/r.pdf"_s));
+    QTest::newRow("unwritable CSV") << QStringList{u"--relatorio"_s, u"projeto"_s, u"--csv"_s, m_dir.path()} + may
+                                    << failure << u"Não foi possível gravar o arquivo %1"_s.arg(m_dir.path());
+    QTest::newRow("database out of reach") << QStringList{u"<port 1>"_s, u"--relatorio"_s, u"autonomo"_s, u"--pdf"_s, pdf} + may
+                                           << failure << u"Não foi possível conectar ao banco de dados: "_s;
+}
+
+void TestCommandLine::periodReportErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const bool away = args.first() == u"<port 1>"_s;
+    if (away) {
+        args.removeFirst();
+        pointSettingsAt(1);
+    }
+    const Result r = run(args);
+    pointSettingsAt(m_db->target().port);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(u"periodo.pdf"_s)));
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -12,12 +12,14 @@ struct Column
     QString heading, field;
     double left, width;
     bool money;
+    double headingShift = 0; // the heading's right edge past the values'
 };
 
 struct Layout
 {
     QList<Column> columns;
-    QString groupField;
+    QString groupField;   // what a group breaks on
+    QString groupName;    // what the group is called in its heading and the outline
     QString footerCaption;
     double footerCaptionLeft;
     double totalsShift; // the grand totals stand a little right of the column values
@@ -37,7 +39,7 @@ Layout layoutOf(PeriodReport::Kind kind)
                  {u"Valor Líquido"_s, u"Liquido"_s, 220.7, 17.2, true},
                  {u"INSS A Rec."_s, u"INSS"_s, 242.9, 14.3, true},
                  {u"INSS Empresa"_s, u"INSSEmpresa"_s, 263.5, 14.3, true}},
-                u"Nome"_s, u"Totais Autonomo"_s, 141.6, 0.0, 85.2};
+                u"Autonomo"_s, u"Nome"_s, u"Totais Autonomo"_s, 141.6, 0.0, 85.2};
     case PeriodReport::Kind::Organization:
         return {{{u"Data"_s, u"Data"_s, 2.1, 17.2, false},
                  {u"Prestação de Serviço"_s, u"Servico"_s, 22.5, 127.0, false},
@@ -47,7 +49,7 @@ Layout layoutOf(PeriodReport::Kind kind)
                  {u"I.R.P.F"_s, u"IRPF"_s, 219.1, 17.2, true},
                  {u"Valor Líquido"_s, u"Liquido"_s, 239.2, 17.2, true},
                  {u"INSS A Rec."_s, u"INSS"_s, 261.4, 17.2, true}},
-                u"Empresa_1"_s, u"Totais Org/Empresa"_s, 153.5, 0.2, 98.7};
+                u"Empresa"_s, u"Empresa_1"_s, u"Totais Org/Empresa"_s, 153.5, 0.2, 98.7};
     case PeriodReport::Kind::Project:
         break;
     }
@@ -58,8 +60,8 @@ Layout layoutOf(PeriodReport::Kind kind)
              {u"I.R.P.F"_s, u"IRPF"_s, 200.3, 17.2, true},
              {u"Valor Líquido"_s, u"Liquido"_s, 220.4, 17.2, true},
              {u"INSS A Rec."_s, u"INSS"_s, 239.7, 17.2, true},
-             {u"INSS Empresa"_s, u"INSSEmpresa"_s, 259.3, 17.2, true}},
-            u"Projeto"_s, u"Totais Projeto"_s, 141.6, 0.2, 85.2};
+             {u"INSS Empresa"_s, u"INSSEmpresa"_s, 259.3, 17.2, true, 2.5}},
+            u"Projeto"_s, u"Projeto"_s, u"Totais Projeto"_s, 141.6, 0.2, 85.2};
 }
 
 } // namespace
@@ -77,6 +79,23 @@ QString PeriodReport::title(Kind kind)
     return u"Relação de Recibos Emitidos por Projetos"_s;
 }
 
+QString PeriodReport::periodLine(const QString &from, const QString &to)
+{
+    return u"Período de "_s + from + u" A "_s + to;
+}
+
+std::optional<PeriodReport::Kind> PeriodReport::kindFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == u"autonomo"_s || n == u"autônomo"_s)
+        return Kind::Worker;
+    if (n == u"organizacao"_s || n == u"organização"_s || n == u"empresa"_s)
+        return Kind::Organization;
+    if (n == u"projeto"_s)
+        return Kind::Project;
+    return std::nullopt;
+}
+
 Report PeriodReport::build(Kind kind, const QString &periodLine)
 {
     const Layout layout = layoutOf(kind);
@@ -89,10 +108,16 @@ Report PeriodReport::build(Kind kind, const QString &periodLine)
 
     QList<PageHeader::Column> headings;
     for (const Column &c : layout.columns)
-        headings.append({c.heading, c.left, c.width, c.money});
+        headings.append({c.heading, c.left, c.width + c.headingShift, c.money});
     PageHeader::landscape(r, title(kind), layout.titleWidth, periodLine, headings);
 
+    // Workers and organizations group by code: two of the same name are two groups,
+    // each under its own document number and with its own total.
     ReportGroup &group = r.addGroup(layout.groupField);
+    group.setOutlineText([name = layout.groupName, kind](const ReportContext &ctx) {
+        const QString text = ctx.value(name).toString();
+        return text.isEmpty() && kind == Kind::Project ? u"(sem projeto)"_s : text;
+    });
     ReportBand &gh = group.header();
     gh.setHeight(7.4);
     switch (kind) {

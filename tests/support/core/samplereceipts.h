@@ -20,4 +20,11 @@ public:
     // ORGANIZACAO DOIS, code 2, not the lowest code), parametros.ImpressaoRPA "D".
     static QString receiptSql();
     static constexpr int receiptNumber = 7;
+
+    // A database for the period reports of May 2013: two workers named ANA LIMA
+    // (codes 2 and 3) and two organizations named ALFA COMERCIO (2 and 3); receipts
+    // on the first and last day, a day before and after, one whose worker and one
+    // whose organization no longer exist, an empty and a missing project, projects
+    // "P1" and "p1", amounts with cents up to the millions.
+    static QString periodSql();
 };

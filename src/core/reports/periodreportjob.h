@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/report/reportdocument.h"
+#include "core/reports/periodreport.h"
+#include "core/reports/periodreportrows.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One run of a period report, as the report windows and the command line do it:
+// the period as the user gave it, the receipts read over a connection, then the
+// laid-out pages, a PDF or a CSV of them.
+//
+//   PeriodReportJob job(PeriodReport::Kind::Worker, TDM::myDbName);
+//   if (job.run(u"01/05/2013"_s, u"31/05/2013"_s) == PeriodReportJob::Status::Ready)
+//       ReportRenderer(job.document()).writePdf(path);
+class PeriodReportJob
+{
+public:
+    enum class Status {
+        Ready,       // rows() holds the receipts
+        Empty,       // no receipt in the period; error() holds the message
+        InvalidDate, // a date box holds no date; error() says which
+        Failed,      // the database could not be read; error() says why
+    };
+
+    static const QString emptyMessage; // "Nenhum Recibo Emitido no Período Desejado"
+
+    PeriodReportJob(PeriodReport::Kind kind, const QString &connectionName);
+
+    // The dates as the boxes show them (dd/mm/yyyy). An empty box ("00/00/0000" or
+    // blanks) stands for a day before any receipt.
+    Status run(const QString &from, const QString &to);
+
+    PeriodReport::Kind kind() const { return m_kind; }
+    const PeriodReportRows &rows() const { return m_rows; }
+    QString periodLine() const { return m_periodLine; }
+    QString error() const { return m_error; }
+
+    ReportDocument document(const QDateTime &printedAt = QDateTime::currentDateTime()) const;
+    bool writePdf(const QString &path, QString *error = nullptr) const;
+    bool writeCsv(const QString &path, QString *error = nullptr) const;
+
+    // A box's text as a date: the day itself, the day before any receipt for an
+    // empty box, nothing when it is not a date.
+    static std::optional<QDate> boxDate(const QString &text);
+    static bool isEmptyBox(const QString &text);
+
+private:
+    Status fail(Status status, const QString &error);
+
+    PeriodReport::Kind m_kind;
+    QString m_connection;
+    PeriodReportRows m_rows;
+    QString m_periodLine;
+    QString m_error;
+};

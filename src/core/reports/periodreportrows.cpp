@@ -1,0 +1,107 @@
+#include "core/reports/periodreportrows.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString receiptColumns = u"A.Numero, A.Data, A.Servico, A.Projeto, A.Bruto, A.ISS, A.IRPF, A.Liquido, "
+                               "A.INSS, A.INSSEmpresa"_s;
+
+} // namespace
+
+PeriodReportRows::PeriodReportRows(PeriodReport::Kind kind)
+    : m_kind(kind)
+{
+}
+
+QString PeriodReportRows::sql(PeriodReport::Kind kind)
+{
+    // Groups break on the party's code, so the order keeps each code's rows together
+    // even when two parties share a name. Projects are compared byte for byte, as
+    // the grouping compares them, so "p1" and "P1" cannot interleave.
+    switch (kind) {
+    case PeriodReport::Kind::Worker:
+        return u"SELECT "_s + receiptColumns + u", A.Autonomo, B.Nome, B.CPF, B.INSS AS INSS_1\n"
+               "FROM movimento AS A\n"
+               "INNER JOIN autonomos AS B ON B.Codigo = A.Autonomo\n"
+               "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
+               "ORDER BY B.Nome, B.Codigo, A.Data, A.Numero"_s;
+    case PeriodReport::Kind::Organization:
+        return u"SELECT "_s + receiptColumns + u", A.Empresa, B.Empresa AS Empresa_1, B.CNPJ\n"
+               "FROM movimento AS A\n"
+               "INNER JOIN empresas AS B ON B.Codigo = A.Empresa\n"
+               "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
+               "ORDER BY B.Empresa, B.Codigo, A.Data, A.Numero"_s;
+    case PeriodReport::Kind::Project:
+        break;
+    }
+    return u"SELECT "_s + receiptColumns + u", A.Autonomo, B.Nome, B.CPF\n"
+           "FROM movimento AS A\n"
+           "INNER JOIN autonomos AS B ON B.Codigo = A.Autonomo\n"
+           "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
+           "ORDER BY COALESCE(A.Projeto, '') COLLATE utf8mb4_bin, A.Data, A.Numero"_s;
+}
+
+bool PeriodReportRows::read(const QString &connectionName, const QDate &from, const QDate &to, QString *error)
+{
+    m_fields.clear();
+    m_index.clear();
+    m_values.clear();
+    m_count = 0;
+
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    q.setForwardOnly(true);
+    // DECIMAL as the server's text: the amounts never pass through a double here.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql(m_kind))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    q.bindValue(u":xdata1"_s, from);
+    q.bindValue(u":xdata2"_s, to);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    for (int c = 0; c < columns; ++c) {
+        m_fields.append(record.fieldName(c));
+        m_index.insert(record.fieldName(c), c);
+    }
+    const int projeto = m_index.value(u"Projeto"_s, -1);
+    if (q.size() > 0)
+        m_values.reserve(qsizetype(q.size()) * columns);
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = q.value(c);
+            if (c == projeto && v.isNull())
+                v = QString();
+            m_values.append(v);
+        }
+        ++m_count;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        m_values.clear();
+        m_count = 0;
+        return false;
+    }
+    return true;
+}
+
+QVariant PeriodReportRows::value(int row, const QString &field) const
+{
+    const int c = m_index.value(field, -1);
+    if (row < 0 || row >= m_count || c < 0)
+        return {};
+    return m_values.at(qsizetype(row) * m_fields.size() + c);
+}
