@@ -95,4 +95,21 @@ QIcon filter()
     });
 }
 
+QIcon calendar()
+{
+    return draw([](QPainter &p) {
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 4.5, 13, 12));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 40, 40));
+        p.drawRect(QRectF(4, 5, 12, 3));
+        p.setBrush(QColor(80, 80, 80));
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col)
+                p.drawRect(QRectF(5 + col * 3, 9.5 + row * 2.3, 1.6, 1.4));
+        }
+    });
+}
+
 } // namespace ToolIcons

@@ -11,4 +11,6 @@ QIcon abandon();
 QIcon save();
 QIcon print();
 QIcon filter();
+// The calendar button of the date edits.
+QIcon calendar();
 } // namespace ToolIcons

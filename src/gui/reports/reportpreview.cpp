@@ -54,11 +54,12 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
 
     auto *bar = new QToolBar(this);
+    m_bar = bar;
     bar->setObjectName(u"toolBar"_s);
     bar->addWidget(button(u"printButton"_s, u"Imprimir"_s, u"Imprimir o relatório"_s));
     bar->addWidget(button(u"pdfButton"_s, u"Salvar PDF"_s, u"Salvar o relatório em PDF"_s));
     bar->addWidget(button(u"textButton"_s, u"Salvar Texto"_s, u"Salvar o relatório como texto"_s));
-    bar->addSeparator();
+    m_exportsEnd = bar->addSeparator();
     m_first = button(u"firstButton"_s, u"Primeira"_s, u"Primeira página"_s);
     m_previous = button(u"previousButton"_s, u"Anterior"_s, u"Página anterior"_s);
     m_next = button(u"nextButton"_s, u"Próxima"_s, u"Próxima página"_s);
@@ -188,10 +189,24 @@ void ReportPreview::setRunner(Runner runner)
 
 int ReportPreview::run(const ReportDocument &document, QWidget *parent)
 {
+    return run(document, {}, parent);
+}
+
+int ReportPreview::run(const ReportDocument &document, const QList<Export> &exports, QWidget *parent)
+{
     if (s_runner)
         return s_runner(document, parent);
     ReportPreview preview(document, parent);
+    for (const Export &e : exports)
+        preview.addExport(e);
     return preview.exec();
+}
+
+void ReportPreview::addExport(const Export &exportAs)
+{
+    QToolButton *b = button(exportAs.name, exportAs.caption, exportAs.caption);
+    m_bar->insertWidget(m_exportsEnd, b);
+    connect(b, &QToolButton::clicked, this, [this, exportAs] { saveAs(exportAs); });
 }
 
 QToolButton *ReportPreview::button(const QString &name, const QString &caption, const QString &tip)
@@ -399,24 +414,23 @@ QString ReportPreview::askPath(const QString &caption, const QString &filter, co
 
 void ReportPreview::savePdf()
 {
-    const QString path = askPath(u"Salvar PDF"_s, u"Arquivos PDF (*.pdf)"_s, u".pdf"_s);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!ReportRenderer(m_doc).writePdf(path, &error)) {
-        messages().error(error);
-        return;
-    }
-    m_status->setText(u"Arquivo gravado: %1"_s.arg(path));
+    saveAs({u"pdfButton"_s, u"Salvar PDF"_s, u"Arquivos PDF (*.pdf)"_s, u".pdf"_s,
+            [this](const QString &path, QString *error) { return ReportRenderer(m_doc).writePdf(path, error); }});
 }
 
 void ReportPreview::saveText()
 {
-    const QString path = askPath(u"Salvar Texto"_s, u"Arquivos de texto (*.txt)"_s, u".txt"_s);
+    saveAs({u"textButton"_s, u"Salvar Texto"_s, u"Arquivos de texto (*.txt)"_s, u".txt"_s,
+            [this](const QString &path, QString *error) { return ReportTextWriter::write(m_doc, path, error); }});
+}
+
+void ReportPreview::saveAs(const Export &exportAs)
+{
+    const QString path = askPath(exportAs.caption, exportAs.filter, exportAs.suffix);
     if (path.isEmpty())
         return;
     QString error;
-    if (!ReportTextWriter::write(m_doc, path, &error)) {
+    if (!exportAs.write(path, &error)) {
         messages().error(error);
         return;
     }

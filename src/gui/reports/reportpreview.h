@@ -11,6 +11,7 @@ class QScrollArea;
 class QSpinBox;
 class QLineEdit;
 class QSplitter;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -25,11 +26,25 @@ class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
+    // Another way to save what the preview shows, as a button beside "Salvar Texto":
+    // write() gets the path the user chose and says why it failed.
+    struct Export
+    {
+        QString name;    // the button's object name
+        QString caption; // "Salvar CSV"
+        QString filter;  // "Arquivos CSV (*.csv)"
+        QString suffix;  // ".csv"
+        std::function<bool(const QString &path, QString *error)> write;
+    };
+
     explicit ReportPreview(const ReportDocument &document, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     // Opens the modal preview and returns when it closes.
     static int run(const ReportDocument &document, QWidget *parent = nullptr);
+    // The same with more ways to save. A test runner sees the document only.
+    static int run(const ReportDocument &document, const QList<Export> &exports, QWidget *parent = nullptr);
+    void addExport(const Export &exportAs);
     // Tests replace the modal preview of run() with their own look at the document.
     using Runner = std::function<int(const ReportDocument &, QWidget *)>;
     static void setRunner(Runner runner);
@@ -55,6 +70,7 @@ public slots:
     void print();
     void savePdf();
     void saveText();
+    void saveAs(const Export &exportAs);
 
 private:
     QToolButton *button(const QString &name, const QString &caption, const QString &tip);
@@ -84,4 +100,6 @@ private:
     QLabel *m_zoomLabel = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_status = nullptr;
+    QToolBar *m_bar = nullptr;
+    QAction *m_exportsEnd = nullptr; // the exports go before it
 };

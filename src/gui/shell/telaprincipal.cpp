@@ -7,6 +7,9 @@
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
 #include "gui/registers/telaparametros.h"
+#include "gui/reports/telarelauto.h"
+#include "gui/reports/telarelorg.h"
+#include "gui/reports/telarelproj.h"
 #include "core/report/artwork.h"
 #include "gui/shell/focuscolor.h"
 #include "gui/shell/keynavigator.h"
@@ -395,9 +398,21 @@ void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
     Q_UNUSED(which) // the receipt windows open here once they exist
 }
 
-void TTelaPrincipal::RelAutoClick() {}
-void TTelaPrincipal::RelProjClick() {}
-void TTelaPrincipal::RelOrgClick() {}
+void TTelaPrincipal::RelAutoClick()
+{
+    openChild(new TTelaRelAuto);
+}
+
+void TTelaPrincipal::RelProjClick()
+{
+    openChild(new TTelaRelProj);
+}
+
+void TTelaPrincipal::RelOrgClick()
+{
+    openChild(new TTelaRelOrg);
+}
+
 void TTelaPrincipal::ExportarDadosdoInventrio1Click()
 {
     openChild(new TTelaParametros);

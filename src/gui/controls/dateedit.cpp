@@ -1,0 +1,63 @@
+#include "gui/controls/dateedit.h"
+
+#include "gui/controls/toolicons.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+const QString DateEdit::emptyText = u"00/00/0000"_s;
+
+DateEdit::DateEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    // The zeros are the mask's blanks: an empty box shows 00/00/0000.
+    setInputMask(u"99/99/9999;0"_s);
+    m_calendar = addAction(ToolIcons::calendar(), QLineEdit::TrailingPosition);
+    m_calendar->setObjectName(u"calendarAction"_s);
+    m_calendar->setToolTip(u"Calendário"_s);
+    connect(m_calendar, &QAction::triggered, this, &DateEdit::openCalendar);
+}
+
+bool DateEdit::isEmpty() const
+{
+    return displayText() == emptyText;
+}
+
+QDate DateEdit::date() const
+{
+    return QDate::fromString(displayText(), u"dd/MM/yyyy"_s);
+}
+
+void DateEdit::setDate(const QDate &date)
+{
+    setText(date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : QString());
+}
+
+void DateEdit::openCalendar()
+{
+    auto *popup = new QWidget(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setObjectName(u"calendarPopup"_s);
+    auto *calendar = new QCalendarWidget(popup);
+    calendar->setObjectName(u"calendar"_s);
+    calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    calendar->setGridVisible(true);
+    calendar->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(calendar);
+    connect(calendar, &QCalendarWidget::clicked, this, [this, popup](const QDate &day) {
+        setDate(day);
+        popup->close();
+        setFocus();
+    });
+    connect(calendar, &QCalendarWidget::activated, calendar, &QCalendarWidget::clicked);
+    popup->adjustSize();
+    popup->move(mapToGlobal(QPoint(0, height())));
+    popup->show();
+    calendar->setFocus();
+}

@@ -1,0 +1,84 @@
+#include "gui/reports/periodreportscreen.h"
+
+#include "core/db/tdm.h"
+#include "core/messages.h"
+#include "gui/controls/dateedit.h"
+#include "gui/reports/reportpreview.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
+
+PeriodReportScreen::PeriodReportScreen(PeriodReport::Kind kind, const QString &caption, QWidget *parent)
+    : QWidget(parent)
+    , m_job(kind, TDM::myDbName)
+{
+    setWindowTitle(caption);
+    QFont tahoma;
+    tahoma.setFamilies({u"Tahoma"_s, u"Liberation Sans"_s});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    setFixedSize(306, 142);
+
+    GroupBox1 = new QGroupBox(u" Período do Relatório "_s, this);
+    GroupBox1->setObjectName(u"GroupBox1"_s);
+    GroupBox1->setGeometry(8, 8, 290, 62);
+    EDTData1 = new DateEdit(GroupBox1);
+    EDTData1->setObjectName(u"EDTData1"_s);
+    EDTData1->setGeometry(12, 26, 118, 23);
+    Label1 = new QLabel(u" A "_s, GroupBox1);
+    Label1->setObjectName(u"Label1"_s);
+    Label1->setGeometry(134, 29, 20, 16);
+    Label1->setAlignment(Qt::AlignCenter);
+    EDTData2 = new DateEdit(GroupBox1);
+    EDTData2->setObjectName(u"EDTData2"_s);
+    EDTData2->setGeometry(158, 26, 118, 23);
+
+    SpeedButton4 = new QPushButton(u"Confirma"_s, this);
+    SpeedButton4->setObjectName(u"SpeedButton4"_s);
+    SpeedButton4->setGeometry(54, 80, 91, 31);
+    connect(SpeedButton4, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton4Click);
+    SpeedButton5 = new QPushButton(u"Cancela"_s, this);
+    SpeedButton5->setObjectName(u"SpeedButton5"_s);
+    SpeedButton5->setGeometry(161, 80, 91, 31);
+    connect(SpeedButton5, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton5Click);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, height() - 20, width(), 20);
+
+    setTabOrder(EDTData1, EDTData2);
+    setTabOrder(EDTData2, SpeedButton4);
+    setTabOrder(SpeedButton4, SpeedButton5);
+}
+
+void PeriodReportScreen::SpeedButton4Click()
+{
+    StatusBar1->showMessage(u"Lendo os recibos do período..."_s);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PeriodReportJob::Status status = m_job.run(EDTData1->shownText(), EDTData2->shownText());
+    ReportDocument document;
+    if (status == PeriodReportJob::Status::Ready)
+        document = m_job.document();
+    QApplication::restoreOverrideCursor();
+    StatusBar1->clearMessage();
+    if (status != PeriodReportJob::Status::Ready) {
+        messages().error(m_job.error());
+        return;
+    }
+    const ReportPreview::Export csv{u"csvButton"_s, u"Salvar CSV"_s, u"Arquivos CSV (*.csv)"_s, u".csv"_s,
+                                    [this](const QString &path, QString *error) {
+                                        return m_job.writeCsv(path, error);
+                                    }};
+    ReportPreview::run(document, {csv}, this);
+}
+
+void PeriodReportScreen::SpeedButton5Click()
+{
+    close();
+}
