@@ -235,7 +235,11 @@ ReportDocument::Item ReportLayout::item(const ReportItem &def, ReportContext &co
         out.checked = text(def, context) == def.checkedValue;
         break;
     case ReportItem::Kind::Text: {
-        out.font = ReportMetrics::font(def.fontFamily, def.pointSize, def.isBold, def.isItalic);
+        // One font object per item definition, shared by every item printed from it.
+        auto font = m_fonts.constFind(&def);
+        if (font == m_fonts.constEnd())
+            font = m_fonts.insert(&def, ReportMetrics::font(def.fontFamily, def.pointSize, def.isBold, def.isItalic));
+        out.font = *font;
         out.color = def.textColor;
         out.alignment = def.alignment;
         out.fullText = text(def, context);

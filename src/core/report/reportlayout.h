@@ -3,6 +3,8 @@
 #include "core/report/reportdocument.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QHash>
 
 class Report;
 class ReportBand;
@@ -46,4 +48,5 @@ private:
     double m_y = 0;
     double m_pageStart = 0;
     ReportDocument m_doc;
+    mutable QHash<const ReportItem *, QFont> m_fonts;
 };

@@ -20,15 +20,26 @@ const QPaintDevice *reference()
 }
 
 // Building metrics resolves the font each time; reports measure the same few fonts
-// thousands of times.
+// hundreds of thousands of times. Keyed by the font itself: hashing its request is
+// far cheaper than building its key text.
+struct Measure
+{
+    QFontMetricsF metrics;
+    QHash<char16_t, double> advances; // pixels, one character alone
+};
+
+Measure &measure(const QFont &font)
+{
+    static QHash<QFont, Measure> cache;
+    auto it = cache.find(font);
+    if (it == cache.end())
+        it = cache.insert(font, Measure{QFontMetricsF(font, reference()), {}});
+    return *it;
+}
+
 const QFontMetricsF &metrics(const QFont &font)
 {
-    static QHash<QString, QFontMetricsF> cache;
-    const QString key = font.key();
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd())
-        it = cache.insert(key, QFontMetricsF(font, reference()));
-    return *it;
+    return measure(font).metrics;
 }
 
 constexpr double mmPerPixel = 25.4 / ReportMetrics::referenceDpi;
@@ -68,10 +79,25 @@ QFont ReportMetrics::forDevice(const QFont &font, const QPaintDevice *device, do
     return f;
 }
 
+bool ReportMetrics::surelyFits(const QFont &font, const QString &text, double width)
+{
+    // The characters' own advances, with room for kerning that would widen a pair:
+    // shaping a text costs far more than adding up its letters.
+    Measure &m = measure(font);
+    double sum = 0;
+    for (const QChar c : text) {
+        auto it = m.advances.constFind(c.unicode());
+        if (it == m.advances.constEnd())
+            it = m.advances.insert(c.unicode(), m.metrics.horizontalAdvance(c));
+        sum += *it;
+    }
+    return sum * mmPerPixel * 1.02 + 0.05 <= width;
+}
+
 QString ReportMetrics::fitted(const QFont &font, const QString &text, double width, bool keepEnd)
 {
     constexpr double slack = 1e-6;
-    if (ReportMetrics::width(font, text) <= width + slack)
+    if (surelyFits(font, text, width) || ReportMetrics::width(font, text) <= width + slack)
         return text;
     // The longest part that fits; widths grow with length, so halve the range.
     qsizetype low = 0, high = text.size();

@@ -24,6 +24,9 @@ public:
     // The part of `text` that fits in `width` mm: its start for left and centred
     // texts, its end for right-aligned ones (the edge they are anchored to).
     static QString fitted(const QFont &font, const QString &text, double width, bool keepEnd);
+    // True when the text is certainly no wider than `width` mm, told without shaping
+    // it; false says nothing.
+    static bool surelyFits(const QFont &font, const QString &text, double width);
 
     static constexpr double referenceDpi = 1200;
 };

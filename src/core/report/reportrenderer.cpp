@@ -3,6 +3,7 @@
 #include "core/report/reportmetrics.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -29,22 +30,46 @@ QPen pen(double points, double dpi)
     return p;
 }
 
-void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale)
+// The device fonts of one page: a page holds hundreds of texts in a few fonts.
+struct DeviceFonts
+{
+    struct Entry
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    QHash<QFont, Entry> fonts;
+    QFont current; // the painter's
+
+    const Entry &get(const QFont &font, const QPaintDevice *device, double dpi)
+    {
+        auto it = fonts.constFind(font);
+        if (it == fonts.constEnd()) {
+            const QFont onDevice = ReportMetrics::forDevice(font, device, dpi);
+            it = fonts.insert(font, Entry{onDevice, QFontMetricsF(onDevice, device)});
+        }
+        return *it;
+    }
+};
+
+void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale, DeviceFonts &fonts)
 {
     if (item.text.isEmpty())
         return;
-    const QFont font = ReportMetrics::forDevice(item.font, painter.device(), dpi);
-    const QFontMetricsF fm(font, painter.device());
+    const DeviceFonts::Entry &f = fonts.get(item.font, painter.device(), dpi);
     const QRectF box = toDevice(item.rect, scale);
-    const double width = fm.horizontalAdvance(item.text);
     double x = box.left();
-    if (item.alignment & Qt::AlignRight)
-        x = box.right() - width;
-    else if (item.alignment & Qt::AlignHCenter)
-        x = box.left() + (box.width() - width) / 2;
-    painter.setFont(font);
-    painter.setPen(item.color);
-    painter.drawText(QPointF(x, box.top() + fm.ascent()), item.text);
+    if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const double width = f.metrics.horizontalAdvance(item.text);
+        x = item.alignment & Qt::AlignRight ? box.right() - width : box.left() + (box.width() - width) / 2;
+    }
+    if (!(fonts.current == f.font)) {
+        painter.setFont(f.font);
+        fonts.current = f.font;
+    }
+    if (painter.pen().color() != item.color)
+        painter.setPen(item.color);
+    painter.drawText(QPointF(x, box.top() + f.metrics.ascent()), item.text);
 }
 
 void drawCheckBox(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale)
@@ -82,6 +107,8 @@ void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
     const QList<ReportDocument::Item> &items = m_doc.pages.at(page).items;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    DeviceFonts fonts;
+    fonts.current = painter.font();
     // Boxes first so that their white fill never hides what stands in them.
     for (const Kind layer : {Kind::Rectangle, Kind::Picture, Kind::Line, Kind::CheckBox, Kind::Text}) {
         for (const ReportDocument::Item &item : items) {
@@ -104,7 +131,7 @@ void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
                 drawCheckBox(painter, item, dpi, scale);
                 break;
             case Kind::Text:
-                drawText(painter, item, dpi, scale);
+                drawText(painter, item, dpi, scale, fonts);
                 break;
             }
         }

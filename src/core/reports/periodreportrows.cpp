@@ -51,6 +51,7 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
 {
     m_fields.clear();
     m_index.clear();
+    m_seen.clear();
     m_values.clear();
     m_count = 0;
 
@@ -98,9 +99,23 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
     return true;
 }
 
+int PeriodReportRows::column(const QString &field) const
+{
+    // The engine asks by the same few field texts hundreds of thousands of times:
+    // know them by where their characters live, and check the name still matches.
+    for (const Seen &s : m_seen) {
+        if (s.data == field.constData() && m_fields.at(s.column) == field)
+            return s.column;
+    }
+    const int c = m_index.value(field, -1);
+    if (c >= 0 && m_seen.size() < 64)
+        m_seen.append({field.constData(), c});
+    return c;
+}
+
 QVariant PeriodReportRows::value(int row, const QString &field) const
 {
-    const int c = m_index.value(field, -1);
+    const int c = column(field);
     if (row < 0 || row >= m_count || c < 0)
         return {};
     return m_values.at(qsizetype(row) * m_fields.size() + c);

@@ -31,9 +31,17 @@ public:
     static QString sql(PeriodReport::Kind kind);
 
 private:
+    int column(const QString &field) const;
+
+    struct Seen
+    {
+        const QChar *data;
+        int column;
+    };
     PeriodReport::Kind m_kind;
     QStringList m_fields;
     QHash<QString, int> m_index;
+    mutable QList<Seen> m_seen;
     QList<QVariant> m_values; // row after row, m_fields.size() values each
     int m_count = 0;
 };

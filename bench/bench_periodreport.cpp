@@ -1,0 +1,169 @@
+// The period reports over a year of 100,000 receipts (2,000 workers, 200
+// organizations, 40 projects) read from the server: how long the worker report
+// takes to become a PDF, how long the preview takes to show its first page after
+// "Confirma", and the memory the program takes on the way. Prints figures; asserts
+// nothing. Needs a server, as the tests do (TOLVERA_TEST_* variables):
+//   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in]
+
+#include "core/db/tdm.h"
+#include "core/report/reportrenderer.h"
+#include "core/reports/periodreportjob.h"
+#include "gui/controls/dateedit.h"
+#include "gui/reports/reportpreview.h"
+#include "gui/reports/telarelauto.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Resident and peak resident memory of this process, in MB.
+std::pair<double, double> memoryMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    double rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
+                rss = parts.at(1).toDouble() / 1024;
+            if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
+                peak = parts.at(1).toDouble() / 1024;
+        }
+    }
+    return {rss, peak};
+}
+
+// Processor time of this process, in ms: the figure the other programs running on
+// the machine do not stretch.
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+void printMemory(const char *when)
+{
+    const auto [rss, peak] = memoryMb();
+    std::printf("  memory %-28s %7.1f MB resident, %7.1f MB peak\n", when, rss, peak);
+}
+
+bool fill(TestDatabase &db, int receipts)
+{
+    // Generated on the server: the sequence engine gives the numbers.
+    return db.exec(u"INSERT INTO autonomos (Codigo, Nome, CPF, INSS) "
+                   "SELECT seq, CONCAT('AUTONOMO ', LPAD(seq, 5, '0'), ' DA SILVA'), LPAD(seq, 11, '0'), seq "
+                   "FROM seq_1_to_2000"_s)
+           && db.exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ) "
+                      "SELECT seq, CONCAT('ORGANIZACAO ', LPAD(seq, 4, '0')), LPAD(seq, 14, '0') FROM seq_1_to_200"_s)
+           && db.exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                      "IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
+                      "SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), '2013-01-01' + INTERVAL MOD(seq, 365) DAY, "
+                      "CONCAT('Serviço de manutenção predial, ordem ', seq), CONCAT('PROJ-', MOD(seq, 40)), 'CAMPINAS', "
+                      "500 + MOD(seq, 4000) + MOD(seq, 4) * 0.25, 0, 25.01, 0, 55.11, 0, 0, 0, 419.88, 100.02 "
+                      "FROM seq_1_to_%1"_s.arg(receipts));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int receipts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTemporaryDir temporary;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path());
+
+    TestDatabase db(TDM::myDbName);
+    if (!db.isReady()) {
+        std::printf("database: %s\n", qPrintable(db.error()));
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    if (!fill(db, receipts)) {
+        std::printf("filling: %s\n", qPrintable(db.error()));
+        return 1;
+    }
+    std::printf("%d receipts inserted in %lld ms\n", receipts, t.elapsed());
+    printMemory("at start");
+
+    const QList<std::pair<PeriodReport::Kind, const char *>> kinds{
+        {PeriodReport::Kind::Worker, "worker"},
+        {PeriodReport::Kind::Organization, "organization"},
+        {PeriodReport::Kind::Project, "project"}};
+    for (const auto &[kind, label] : kinds) {
+        // What tolvera --relatorio does: read, lay out, write.
+        const QString pdf = dir.filePath(u"periodo-%1.pdf"_s.arg(QLatin1StringView(label)));
+        PeriodReportJob job(kind, TDM::myDbName);
+        t.restart();
+        const qint64 cpu0 = cpuMs();
+        if (job.run(u"01/01/2013"_s, u"31/12/2013"_s) != PeriodReportJob::Status::Ready) {
+            std::printf("%s: %s\n", label, qPrintable(job.error()));
+            return 1;
+        }
+        const qint64 read = t.elapsed(), readCpu = cpuMs() - cpu0;
+        const ReportDocument doc = job.document();
+        const qint64 layout = t.elapsed() - read, layoutCpu = cpuMs() - cpu0 - readCpu;
+        if (!ReportRenderer(doc).writePdf(pdf))
+            return 1;
+        const qint64 total = t.elapsed(), totalCpu = cpuMs() - cpu0;
+        std::printf("%s report: %d receipts, %d groups, %d pages\n", label, job.rows().rowCount(),
+                    int(doc.outline.size()), doc.pageCount());
+        std::printf("  read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all (%.1f MB file)\n", read,
+                    layout, total - read - layout, total, QFileInfo(pdf).size() / 1048576.0);
+        std::printf("  processor time: read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all\n", readCpu,
+                    layoutCpu, totalCpu - readCpu - layoutCpu, totalCpu);
+        printMemory("after the PDF");
+        t.restart();
+        if (!job.writeCsv(dir.filePath(u"periodo-%1.csv"_s.arg(QLatin1StringView(label)))))
+            return 1;
+        std::printf("  CSV written in %lld ms\n", t.elapsed());
+    }
+
+    // The window: from the click on "Confirma" to the first page painted in the preview.
+    for (int run = 1; run <= 3; ++run) {
+        TTelaRelAuto window;
+        window.show();
+        window.EDTData1->setDate(QDate(2013, 1, 1));
+        window.EDTData2->setDate(QDate(2013, 12, 31));
+        qint64 shown = -1, shownCpu = -1, cpu0 = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            poll.stop();
+            (void)preview->findChild<QWidget *>(u"pageView"_s)->grab(); // the first page, painted
+            shown = t.elapsed();
+            shownCpu = cpuMs() - cpu0;
+            printMemory("with the preview open");
+            preview->accept();
+        });
+        poll.start();
+        t.restart();
+        cpu0 = cpuMs();
+        window.SpeedButton4->click();
+        std::printf("preview %d: first page shown %lld ms after Confirma (%lld ms of processor time)\n", run, shown,
+                    shownCpu);
+    }
+    printMemory("at the end");
+    return 0;
+}
