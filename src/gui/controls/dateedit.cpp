@@ -46,6 +46,7 @@ void DateEdit::openCalendar()
     calendar->setObjectName(u"calendar"_s);
     calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     calendar->setGridVisible(true);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(1, 1, 1, 1);

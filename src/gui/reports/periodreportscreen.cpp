@@ -22,29 +22,29 @@ PeriodReportScreen::PeriodReportScreen(PeriodReport::Kind kind, const QString &c
     tahoma.setFamilies({u"Tahoma"_s, u"Liberation Sans"_s});
     tahoma.setPointSize(8);
     setFont(tahoma);
-    setFixedSize(306, 142);
+    setFixedSize(420, 142);
 
     GroupBox1 = new QGroupBox(u" Período do Relatório "_s, this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setGeometry(8, 8, 290, 62);
+    GroupBox1->setGeometry(8, 8, 404, 62);
     EDTData1 = new DateEdit(GroupBox1);
     EDTData1->setObjectName(u"EDTData1"_s);
-    EDTData1->setGeometry(12, 26, 118, 23);
+    EDTData1->setGeometry(44, 26, 140, 23);
     Label1 = new QLabel(u" A "_s, GroupBox1);
     Label1->setObjectName(u"Label1"_s);
-    Label1->setGeometry(134, 29, 20, 16);
+    Label1->setGeometry(188, 29, 28, 16);
     Label1->setAlignment(Qt::AlignCenter);
     EDTData2 = new DateEdit(GroupBox1);
     EDTData2->setObjectName(u"EDTData2"_s);
-    EDTData2->setGeometry(158, 26, 118, 23);
+    EDTData2->setGeometry(220, 26, 140, 23);
 
     SpeedButton4 = new QPushButton(u"Confirma"_s, this);
     SpeedButton4->setObjectName(u"SpeedButton4"_s);
-    SpeedButton4->setGeometry(54, 80, 91, 31);
+    SpeedButton4->setGeometry(112, 80, 91, 31);
     connect(SpeedButton4, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton4Click);
     SpeedButton5 = new QPushButton(u"Cancela"_s, this);
     SpeedButton5->setObjectName(u"SpeedButton5"_s);
-    SpeedButton5->setGeometry(161, 80, 91, 31);
+    SpeedButton5->setGeometry(217, 80, 91, 31);
     connect(SpeedButton5, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton5Click);
 
     StatusBar1 = new QStatusBar(this);
