@@ -6,8 +6,6 @@
 #include <QDate>
 #include <QSaveFile>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -66,7 +64,7 @@ QString cell(const Column &c, const QVariant &v)
         return {};
     switch (c.value) {
     case Value::Amount:
-        return PeriodReportCsv::amount(v);
+        return Format::money(v);
     case Value::Date:
         return Format::shortDate(v.toDate());
     case Value::Number:
@@ -85,37 +83,6 @@ QString cell(const Column &c, const QVariant &v)
 }
 
 } // namespace
-
-QString PeriodReportCsv::amount(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    QString t = value.toString().trimmed();
-    const bool negative = t.startsWith(u'-');
-    if (negative || t.startsWith(u'+'))
-        t.remove(0, 1);
-    const qsizetype dot = t.indexOf(u'.');
-    QString whole = dot < 0 ? t : t.left(dot);
-    QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
-    auto digits = [](const QString &s) {
-        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
-    };
-    if (whole.isEmpty() || !digits(whole) || !digits(fraction))
-        return value.toString(); // not a plain decimal: shown as it came
-    // To the cent, halves away from zero, on the digits themselves.
-    qint64 cents = 0;
-    for (QChar c : whole)
-        cents = cents * 10 + c.digitValue();
-    fraction = (fraction + u"00"_s);
-    cents = cents * 100 + fraction.left(2).toLongLong();
-    if (fraction.size() > 2 && fraction.at(2).digitValue() >= 5)
-        ++cents;
-    QString integer = QString::number(cents / 100);
-    for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
-        integer.insert(i, u'.');
-    const QString out = integer + u',' + u"%1"_s.arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return negative && cents != 0 ? u'-' + out : out;
-}
 
 QString PeriodReportCsv::text(PeriodReport::Kind kind, const ReportRowSource &rows)
 {

@@ -17,8 +17,4 @@ public:
     // Written whole or not at all; false with a Portuguese *error.
     static bool write(PeriodReport::Kind kind, const ReportRowSource &rows, const QString &path,
                       QString *error = nullptr);
-
-    // A stored amount ("1234.5", "-0.50", a number) as 1.234,50; empty for none.
-    // Worked on the decimal digits, so no binary fraction creeps in.
-    static QString amount(const QVariant &value);
 };

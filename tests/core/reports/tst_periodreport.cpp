@@ -5,6 +5,7 @@
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
 #include "core/reports/periodreportjob.h"
+#include "core/text/format.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -38,8 +39,6 @@ private slots:
     void unreadableDatabase();
     void positionsOnThePage_data();
     void positionsOnThePage();
-    void amountText_data();
-    void amountText();
     void csvRoundTrip_data();
     void csvRoundTrip();
     void csvUnwritablePath();
@@ -88,7 +87,7 @@ QStringList amounts(const QStringList &decimals)
 {
     QStringList out;
     for (const QString &d : decimals)
-        out << PeriodReportCsv::amount(d);
+        out << Format::money(QVariant(d));
     return out;
 }
 
@@ -437,30 +436,6 @@ void TestPeriodReport::positionsOnThePage()
     for (int c = 0; c < rights.size(); ++c)
         QCOMPARE_MM(totals.at(c).mm.right(), rights.at(c) + totalsShift + margin);
 #undef QCOMPARE_MM
-}
-
-void TestPeriodReport::amountText_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("cents") << QVariant(u"2643.70"_s) << u"2.643,70"_s;
-    QTest::newRow("millions") << QVariant(u"1234567.89"_s) << u"1.234.567,89"_s;
-    QTest::newRow("one decimal") << QVariant(u"1234.5"_s) << u"1.234,50"_s;
-    QTest::newRow("whole") << QVariant(u"1000"_s) << u"1.000,00"_s;
-    QTest::newRow("negative") << QVariant(u"-0.50"_s) << u"-0,50"_s;
-    QTest::newRow("zero") << QVariant(u"0.00"_s) << u"0,00"_s;
-    QTest::newRow("half cent rounds away from zero") << QVariant(u"999999.995"_s) << u"1.000.000,00"_s;
-    QTest::newRow("negative half cent") << QVariant(u"-0.005"_s) << u"-0,01"_s;
-    QTest::newRow("below half a cent") << QVariant(u"-0.004"_s) << u"0,00"_s;
-    QTest::newRow("a number") << QVariant(950) << u"950,00"_s;
-    QTest::newRow("null") << QVariant() << QString();
-}
-
-void TestPeriodReport::amountText()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(QString, shown);
-    QCOMPARE(PeriodReportCsv::amount(stored), shown);
 }
 
 void TestPeriodReport::csvRoundTrip_data()
