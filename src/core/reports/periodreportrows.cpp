@@ -21,30 +21,26 @@ PeriodReportRows::PeriodReportRows(PeriodReport::Kind kind)
 
 QString PeriodReportRows::sql(PeriodReport::Kind kind)
 {
+    auto statement = [](const QString &party, const QString &table, const QString &key, const QString &order) -> QString {
+        return u"SELECT "_s + receiptColumns + u", "_s + party + u"\nFROM movimento AS A\nINNER JOIN "_s + table
+               + u" AS B ON B.Codigo = A."_s + key
+               + u"\nWHERE A.Data >= :xdata1 AND A.Data <= :xdata2\nORDER BY "_s + order;
+    };
     // Groups break on the party's code, so the order keeps each code's rows together
     // even when two parties share a name. Projects are compared byte for byte, as
     // the grouping compares them, so "p1" and "P1" cannot interleave.
     switch (kind) {
     case PeriodReport::Kind::Worker:
-        return u"SELECT "_s + receiptColumns + u", A.Autonomo, B.Nome, B.CPF, B.INSS AS INSS_1\n"
-               "FROM movimento AS A\n"
-               "INNER JOIN autonomos AS B ON B.Codigo = A.Autonomo\n"
-               "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
-               "ORDER BY B.Nome, B.Codigo, A.Data, A.Numero"_s;
+        return statement(u"A.Autonomo, B.Nome, B.CPF, B.INSS AS INSS_1"_s, u"autonomos"_s, u"Autonomo"_s,
+                         u"B.Nome, B.Codigo, A.Data, A.Numero"_s);
     case PeriodReport::Kind::Organization:
-        return u"SELECT "_s + receiptColumns + u", A.Empresa, B.Empresa AS Empresa_1, B.CNPJ\n"
-               "FROM movimento AS A\n"
-               "INNER JOIN empresas AS B ON B.Codigo = A.Empresa\n"
-               "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
-               "ORDER BY B.Empresa, B.Codigo, A.Data, A.Numero"_s;
+        return statement(u"A.Empresa, B.Empresa AS Empresa_1, B.CNPJ"_s, u"empresas"_s, u"Empresa"_s,
+                         u"B.Empresa, B.Codigo, A.Data, A.Numero"_s);
     case PeriodReport::Kind::Project:
         break;
     }
-    return u"SELECT "_s + receiptColumns + u", A.Autonomo, B.Nome, B.CPF\n"
-           "FROM movimento AS A\n"
-           "INNER JOIN autonomos AS B ON B.Codigo = A.Autonomo\n"
-           "WHERE A.Data >= :xdata1 AND A.Data <= :xdata2\n"
-           "ORDER BY COALESCE(A.Projeto, '') COLLATE utf8mb4_bin, A.Data, A.Numero"_s;
+    return statement(u"A.Autonomo, B.Nome, B.CPF"_s, u"autonomos"_s, u"Autonomo"_s,
+                     u"COALESCE(A.Projeto, '') COLLATE utf8mb4_bin, A.Data, A.Numero"_s);
 }
 
 bool PeriodReportRows::read(const QString &connectionName, const QDate &from, const QDate &to, QString *error)
