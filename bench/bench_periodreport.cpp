@@ -3,7 +3,8 @@
 // takes to become a PDF, how long the preview takes to show its first page after
 // "Confirma", and the memory the program takes on the way. Prints figures; asserts
 // nothing. Needs a server, as the tests do (TOLVERA_TEST_* variables):
-//   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in]
+//   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in] [pdf|preview]
+// The last argument runs one half alone, for the memory figure of that half.
 
 #include "core/db/tdm.h"
 #include "core/report/reportrenderer.h"
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
     const int receipts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir temporary;
     const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path());
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     TestDatabase db(TDM::myDbName);
     if (!db.isReady()) {
@@ -108,7 +110,7 @@ int main(int argc, char **argv)
         {PeriodReport::Kind::Worker, "worker"},
         {PeriodReport::Kind::Organization, "organization"},
         {PeriodReport::Kind::Project, "project"}};
-    for (const auto &[kind, label] : kinds) {
+    for (const auto &[kind, label] : only == u"preview"_s ? decltype(kinds){} : kinds) {
         // What tolvera --relatorio does: read, lay out, write.
         const QString pdf = dir.filePath(u"periodo-%1.pdf"_s.arg(QLatin1StringView(label)));
         PeriodReportJob job(kind, TDM::myDbName);
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
     }
 
     // The window: from the click on "Confirma" to the first page painted in the preview.
-    for (int run = 1; run <= 3; ++run) {
+    for (int run = 1; run <= (only == u"pdf"_s ? 0 : 3); ++run) {
         TTelaRelAuto window;
         window.show();
         window.EDTData1->setDate(QDate(2013, 1, 1));

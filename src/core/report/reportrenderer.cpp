@@ -58,18 +58,20 @@ void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, d
         return;
     const DeviceFonts::Entry &f = fonts.get(item.font, painter.device(), dpi);
     const QRectF box = toDevice(item.rect, scale);
-    double x = box.left();
-    if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double width = f.metrics.horizontalAdvance(item.text);
-        x = item.alignment & Qt::AlignRight ? box.right() - width : box.left() + (box.width() - width) / 2;
-    }
     if (!(fonts.current == f.font)) {
         painter.setFont(f.font);
         fonts.current = f.font;
     }
     if (painter.pen().color() != item.color)
         painter.setPen(item.color);
-    painter.drawText(QPointF(x, box.top() + f.metrics.ascent()), item.text);
+    if (!(item.alignment & (Qt::AlignRight | Qt::AlignHCenter))) {
+        painter.drawText(QPointF(box.left(), box.top() + f.metrics.ascent()), item.text);
+        return;
+    }
+    // Aligned by the painter: the text is shaped once, not measured and then drawn.
+    const Qt::Alignment h = item.alignment & Qt::AlignRight ? Qt::AlignRight : Qt::AlignHCenter;
+    painter.drawText(QRectF(box.left(), box.top(), box.width(), f.metrics.height()),
+                     int(h | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip), item.text);
 }
 
 void drawCheckBox(QPainter &painter, const ReportDocument::Item &item, double dpi, double scale)
