@@ -1,5 +1,7 @@
 #include "core/commandline.h"
 
+#include "core/backup/databasebackup.h"
+#include "core/backup/databaserestore.h"
 #include "core/db/tdm.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/receiptdocument.h"
@@ -18,6 +20,15 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Grava o recibo em PDF, no modelo de impressão dos parâmetros ou no de"_s,
                         u"--modelo: 1 uma via, 2 duas vias, D recibo e declaração de INSS."_s},
                        [](CommandLine &c) { return c.receipt(); }});
+    m_options.append({u"backup"_s, u"ARQUIVO.sql"_s});
+    m_options.append({u"restaurar"_s, u"ARQUIVO.sql"_s});
+    m_commands.append({u"backup"_s, u"--backup ARQUIVO.sql"_s,
+                       {u"Grava o banco de dados num script SQL (o arquivo só aparece completo)."_s},
+                       [](CommandLine &c) { return c.backup(); }});
+    m_commands.append({u"restaurar"_s, u"--restaurar ARQUIVO.sql"_s,
+                       {u"Substitui os dados do banco pelos de um backup (deste programa ou do"_s,
+                        u"mariadb-dump); se falhar, os dados atuais ficam como estavam."_s},
+                       [](CommandLine &c) { return c.restore(); }});
 }
 
 void CommandLine::addOption(const Option &option)
@@ -166,5 +177,33 @@ int CommandLine::receipt()
     QString error;
     if (!ReportRenderer(receipt.document()).writePdf(path, &error))
         return fail(error);
+    return success;
+}
+
+int CommandLine::backup()
+{
+    const QString path = value(u"backup"_s);
+    if (path.isEmpty())
+        return fail(u"Informe o arquivo do backup: --backup ARQUIVO.sql."_s, usageError);
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    DatabaseBackup backup(dm.MyDB());
+    if (!backup.writeFile(path))
+        return fail(u"Backup não efetuado: %1"_s.arg(backup.error()));
+    return success;
+}
+
+int CommandLine::restore()
+{
+    const QString path = value(u"restaurar"_s);
+    if (path.isEmpty())
+        return fail(u"Informe o arquivo a recuperar: --restaurar ARQUIVO.sql."_s, usageError);
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    DatabaseRestore restore(dm.MyDB());
+    if (!restore.run(path))
+        return fail(u"Recuperação não efetuada: %1"_s.arg(restore.error()));
     return success;
 }

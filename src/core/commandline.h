@@ -12,6 +12,8 @@ class TDM;
 
 // The program's commands, run without a window on the configured database:
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
+//   tolvera --backup ARQUIVO.sql
+//   tolvera --restaurar ARQUIVO.sql
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -59,6 +61,8 @@ public:
 
 private:
     int receipt();
+    int backup();
+    int restore();
     const Option *option(const QString &name) const;
 
     QTextStream &m_out;

@@ -1,5 +1,6 @@
 #include "core/db/tdm.h"
 
+#include "core/db/connectionsettings.h"
 #include "core/db/schemaupgrade.h"
 #include "core/settings/settingsstore.h"
 
@@ -89,17 +90,12 @@ QSqlDatabase TDM::MySQL() const
 
 Connection::Target TDM::settingsTarget(QString *error)
 {
-    Connection::Target t;
-    t.host = SettingsStore::read(kDB, QStringLiteral("Host"), QStringLiteral("localhost"));
-    const QString port = SettingsStore::read(kDB, QStringLiteral("Port"), QStringLiteral("3306"));
-    bool ok = false;
-    t.port = port.toInt(&ok, 10);
-    if (!ok && error)
-        *error = QStringLiteral("'%1' não é um número de porta válido.").arg(port);
-    t.database = SettingsStore::read(kDB, QStringLiteral("Database"), QStringLiteral("RPA"));
-    t.user = SettingsStore::read(kDB, QStringLiteral("User"), QStringLiteral("root"));
-    t.password = SettingsStore::read(kDB, QStringLiteral("Password"), SettingsStore::defaultDatabasePassword());
-    return t;
+    const ConnectionSettings settings = ConnectionSettings::read();
+    if (const std::optional<Connection::Target> t = settings.target())
+        return *t;
+    if (error)
+        *error = ConnectionSettings::portError(settings.port);
+    return {};
 }
 
 Connection::Target TDM::serverTarget()
@@ -174,17 +170,22 @@ bool TDM::isConnected() const
     return Connection::isAlive(MyDB());
 }
 
-void TDM::DataModuleDestroy()
+void TDM::disconnectMyDB()
 {
     for (Query *q : {Usuarios, Empresas, Movimento, Parametros})
         if (q)
             q->close();
-    QSqlDatabase server = MySQL();
-    if (server.isOpen())
-        server.close();
     QSqlDatabase app = MyDB();
     if (app.isOpen())
         app.close();
+}
+
+void TDM::DataModuleDestroy()
+{
+    QSqlDatabase server = MySQL();
+    if (server.isOpen())
+        server.close();
+    disconnectMyDB();
 }
 
 QString TDM::perfilText(const QVariant &perfil)

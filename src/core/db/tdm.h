@@ -31,6 +31,8 @@ public:
     // connection dialog's "Conectar"). False with *error on failure.
     bool connectMyDB(const Connection::Target &target, QString *error);
     bool MyDBAfterConnect(QString *error);
+    // Closes the application connection and the queries over it.
+    void disconnectMyDB();
 
     QSqlDatabase MyDB() const;
     QSqlDatabase MySQL() const;
