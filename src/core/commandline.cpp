@@ -180,30 +180,40 @@ int CommandLine::receipt()
     return success;
 }
 
-int CommandLine::backup()
+// A command on the whole database named in the settings, with the file of `option`.
+int CommandLine::onDatabase(const QString &option, const QString &missing, const QString &failed,
+                            const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work)
 {
-    const QString path = value(u"backup"_s);
+    const QString path = value(option);
     if (path.isEmpty())
-        return fail(u"Informe o arquivo do backup: --backup ARQUIVO.sql."_s, usageError);
+        return fail(missing, usageError);
     TDM dm;
     if (!openDatabase(dm))
         return failure;
-    DatabaseBackup backup(dm.MyDB());
-    if (!backup.writeFile(path))
-        return fail(u"Backup não efetuado: %1"_s.arg(backup.error()));
+    QString error;
+    if (!work(dm.MyDB(), path, &error))
+        return fail(failed + error);
     return success;
+}
+
+int CommandLine::backup()
+{
+    return onDatabase(u"backup"_s, u"Informe o arquivo do backup: --backup ARQUIVO.sql."_s, u"Backup não efetuado: "_s,
+                      [](const QSqlDatabase &db, const QString &path, QString *error) {
+                          DatabaseBackup backup(db);
+                          const bool ok = backup.writeFile(path);
+                          *error = backup.error();
+                          return ok;
+                      });
 }
 
 int CommandLine::restore()
 {
-    const QString path = value(u"restaurar"_s);
-    if (path.isEmpty())
-        return fail(u"Informe o arquivo a recuperar: --restaurar ARQUIVO.sql."_s, usageError);
-    TDM dm;
-    if (!openDatabase(dm))
-        return failure;
-    DatabaseRestore restore(dm.MyDB());
-    if (!restore.run(path))
-        return fail(u"Recuperação não efetuada: %1"_s.arg(restore.error()));
-    return success;
+    return onDatabase(u"restaurar"_s, u"Informe o arquivo a recuperar: --restaurar ARQUIVO.sql."_s,
+                      u"Recuperação não efetuada: "_s, [](const QSqlDatabase &db, const QString &path, QString *error) {
+                          DatabaseRestore restore(db);
+                          const bool ok = restore.run(path);
+                          *error = restore.error();
+                          return ok;
+                      });
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QSqlDatabase;
 class QTextStream;
 class TDM;
 
@@ -63,6 +64,8 @@ private:
     int receipt();
     int backup();
     int restore();
+    int onDatabase(const QString &option, const QString &missing, const QString &failed,
+                   const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;
 
     QTextStream &m_out;

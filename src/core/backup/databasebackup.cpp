@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include <mysql.h>
 
 const QByteArray DatabaseBackup::completedMark = "-- Dump completed";
@@ -65,6 +70,71 @@ void appendHex(QByteArray &out, const char *p, qsizetype n)
     out.append("0x").append(QByteArray::fromRawData(p, n).toHex());
 }
 
+// Writes the chunks on a thread of its own, so that rows keep coming from the
+// server while the disk is busy. A few chunks wait at most: memory stays bounded.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(QIODevice *out) : m_out(out), m_thread([this] { loop(); }) {}
+    ~ChunkWriter() { finish(); }
+
+    // False once a write has failed (error() says why).
+    bool push(QByteArray chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < 3 || m_failed; });
+        if (m_failed)
+            return false;
+        m_queue.push_back(std::move(chunk));
+        m_changed.notify_all();
+        return true;
+    }
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+    QString error() const { return m_error; }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            QByteArray chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            if (!m_failed && m_out->write(chunk) != chunk.size()) {
+                std::lock_guard lock(m_mutex);
+                m_error = m_out->errorString();
+                m_failed = true;
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    QIODevice *m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_queue;
+    bool m_done = false;
+    bool m_failed = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
 } // namespace
 
 DatabaseBackup::DatabaseBackup(const QSqlDatabase &db) : m_db(db) {}
@@ -119,14 +189,17 @@ bool DatabaseBackup::write(QIODevice *out)
     if (!mysql)
         return fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
 
+    const qsizetype capacity = flushAt + statementLimit + 65536;
     QByteArray buffer;
-    buffer.reserve(flushAt + statementLimit + 65536);
+    buffer.reserve(capacity);
+    ChunkWriter writer(out);
     auto flush = [&]() {
         if (buffer.isEmpty())
             return true;
-        if (out->write(buffer) != buffer.size())
-            return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(out->errorString()));
-        buffer.clear();
+        if (!writer.push(std::move(buffer)))
+            return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(writer.error()));
+        buffer = QByteArray();
+        buffer.reserve(capacity);
         return true;
     };
     QString error;
@@ -204,12 +277,7 @@ bool DatabaseBackup::write(QIODevice *out)
         const QByteArray insert = "INSERT INTO " + name + " VALUES ";
         qsizetype statementStart = -1;
         int sinceReport = 0;
-        bool any = false;
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            if (!any) {
-                buffer += "SET autocommit=0;\r\n";
-                any = true;
-            }
             const unsigned long *lengths = mysql_fetch_lengths(res);
             if (statementStart < 0) {
                 statementStart = buffer.size();
@@ -262,8 +330,6 @@ bool DatabaseBackup::write(QIODevice *out)
             return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(table, readError));
         if (statementStart >= 0)
             buffer += ";\r\n";
-        if (any)
-            buffer += "COMMIT;\r\n";
         if (!flush())
             return false;
     }
@@ -281,8 +347,8 @@ bool DatabaseBackup::write(QIODevice *out)
               // The line mariadb-dump ends with: the restore knows a whole file by it.
               + completedMark + " on "
               + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "\r\n";
-    if (!flush())
-        return false;
+    if (!flush() || !writer.finish())
+        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(writer.error()));
     NativeMysql::exec(mysql, "COMMIT", nullptr);
     return true;
 }

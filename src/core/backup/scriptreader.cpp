@@ -68,8 +68,9 @@ bool ScriptReader::lineCommand(Statement *statement)
     while (eol < 0 && m_buffer.size() - m_pos < longestCommandLine && ensure(m_buffer.size() - m_pos + 1))
         eol = m_buffer.indexOf('\n', m_pos);
     const qsizetype end = eol < 0 ? m_buffer.size() : eol;
-    const QByteArray line = m_buffer.mid(m_pos, end - m_pos).trimmed();
-    QByteArray argument = line.mid(line.indexOf(' ') < 0 ? line.size() : line.indexOf(' ')).trimmed();
+    const QByteArray line = m_buffer.mid(m_pos, end - m_pos).simplified();
+    const qsizetype space = line.indexOf(' ');
+    QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
     if (argument.isEmpty())
         return false;
     const int line0 = m_line;

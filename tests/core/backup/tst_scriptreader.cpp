@@ -60,7 +60,7 @@ void TestScriptReader::split_data()
         << "INSERT INTO t VALUES ('one\ntwo');\nSELECT 3;"_ba
         << QStringList{u"1|INSERT INTO t VALUES ('one two')"_s, u"3|SELECT 3"_s};
     QTest::newRow("DELIMITER")
-        << "DELIMITER ;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a=1; END ;;\nDELIMITER ;\nSELECT 1;"_ba
+        << "DELIMITER\t;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a=1; END ;;\nDELIMITER ;\nSELECT 1;"_ba
         << QStringList{u"2|CREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a=1; END"_s, u"4|SELECT 1"_s};
     QTest::newRow("sandbox line of recent dumps")
         << "/*M!999999\\- enable the sandbox mode */ \n-- MariaDB dump\n/*!40101 SET NAMES utf8mb4 */;\n"_ba

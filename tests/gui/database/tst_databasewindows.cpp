@@ -2,6 +2,7 @@
 #include "testdatabase.h"
 #include "widgetdriver.h"
 
+#include "core/backup/databasebackup.h"
 #include "core/db/connectionsettings.h"
 #include "core/db/tdm.h"
 #include "core/settings/settingsstore.h"
@@ -9,6 +10,8 @@
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -22,8 +25,9 @@
 
 using namespace Qt::StringLiterals;
 
-// The connection dialog opened from the main window's database picture.
-class TestConectaBanco : public QObject
+// The connection dialog opened from the main window's database picture, and the
+// backup, restore and maintenance of its "Utilitários" menu.
+class TestDatabaseWindows : public QObject
 {
     Q_OBJECT
 private slots:
@@ -37,7 +41,14 @@ private slots:
     void criarBanco_data();
     void criarBanco();
 
+    void backupShowsProgressAndSaves();
+    void restoreAsksFirstAndEndsTheProgram();
+    void failedRestoreKeepsDataAndConnection();
+    void maintenance();
+
 private:
+    void addReceipts();
+    QString total();
     TConectaBanco *openDialog();
     void writeSettings(const Connection::Target &t);
 
@@ -48,7 +59,7 @@ private:
     TTelaPrincipal *m_main = nullptr;
 };
 
-void TestConectaBanco::init()
+void TestDatabaseWindows::init()
 {
     qputenv("TOLVERA_SETTINGS", m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u".ini"_s).toUtf8());
     m_messages = std::make_unique<ScriptedMessages>();
@@ -61,7 +72,7 @@ void TestConectaBanco::init()
     m_main->show();
 }
 
-void TestConectaBanco::cleanup()
+void TestDatabaseWindows::cleanup()
 {
     delete m_main;
     m_main = nullptr;
@@ -72,20 +83,20 @@ void TestConectaBanco::cleanup()
     m_messages.reset();
 }
 
-void TestConectaBanco::writeSettings(const Connection::Target &t)
+void TestDatabaseWindows::writeSettings(const Connection::Target &t)
 {
     QVERIFY((ConnectionSettings{t.host, QString::number(t.port), t.database, t.user, t.password}.write()));
 }
 
 // The database picture opens the dialog as a child window.
-TConectaBanco *TestConectaBanco::openDialog()
+TConectaBanco *TestDatabaseWindows::openDialog()
 {
     QTest::mouseClick(m_main->Image6, Qt::LeftButton);
     QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
     return sub ? qobject_cast<TConectaBanco *>(sub->widget()) : nullptr;
 }
 
-void TestConectaBanco::showsSettingsAndLetsGoOfTheDatabase()
+void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
 {
     TConectaBanco *d = openDialog();
     QVERIFY(d);
@@ -107,7 +118,7 @@ void TestConectaBanco::showsSettingsAndLetsGoOfTheDatabase()
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
 }
 
-void TestConectaBanco::conectar_data()
+void TestDatabaseWindows::conectar_data()
 {
     QTest::addColumn<QString>("port"); // "<server>": the test server's (five digits)
     QTest::addColumn<QString>("message");
@@ -122,7 +133,7 @@ void TestConectaBanco::conectar_data()
     QTest::newRow("0080 is port 80, where no server is") << u"0080"_s << noConnection;
 }
 
-void TestConectaBanco::conectar()
+void TestDatabaseWindows::conectar()
 {
     QFETCH(QString, port);
     QFETCH(QString, message);
@@ -150,7 +161,7 @@ void TestConectaBanco::conectar()
     }
 }
 
-void TestConectaBanco::desistirWritesSettingsAndLeavesNoDatabase()
+void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()
 {
     TConectaBanco *d = openDialog();
     QVERIFY(d);
@@ -170,7 +181,7 @@ void TestConectaBanco::desistirWritesSettingsAndLeavesNoDatabase()
     QCOMPARE(m_messages->count(), 0);
 }
 
-void TestConectaBanco::criarBanco_data()
+void TestDatabaseWindows::criarBanco_data()
 {
     QTest::addColumn<QString>("script"); // "": the file dialog is cancelled; "<shipped>": sql/criabanco.sql
     QTest::addColumn<bool>("confirmed");
@@ -192,7 +203,7 @@ void TestConectaBanco::criarBanco_data()
                                        << QString();
 }
 
-void TestConectaBanco::criarBanco()
+void TestDatabaseWindows::criarBanco()
 {
     QFETCH(QString, script);
     QFETCH(bool, confirmed);
@@ -252,5 +263,132 @@ void TestConectaBanco::criarBanco()
         admin.exec(u"DROP DATABASE IF EXISTS RPA"_s);
 }
 
-QTEST_MAIN(TestConectaBanco)
-#include "tst_conectabanco.moc"
+// Rows enough for the backup to take a moment.
+void TestDatabaseWindows::addReceipts()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Servico, Bruto) "
+                                 "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s));
+    m_main->Timer1Timer();
+    QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
+}
+
+QString TestDatabaseWindows::total()
+{
+    return m_db->scalar(u"SELECT CONCAT(COUNT(*), ' ', SUM(Bruto)) FROM movimento"_s).toString();
+}
+
+void TestDatabaseWindows::backupShowsProgressAndSaves()
+{
+    addReceipts();
+    QVERIFY(!m_main->lbtext->isVisible());
+    const QString chosen = m_dir.filePath(u"copia"_s); // no extension: .SQL is added
+    m_messages->answerText(chosen);
+    m_main->BackupdoBancodeDados1->trigger();
+    QVERIFY(m_messages->shown().first().suggested.endsWith(u"/RPADB.SQL"_s));
+
+    // Under way: the progress line shows, the window keeps working, no second backup.
+    QVERIFY(m_main->lbtext->isVisible());
+    QVERIFY(m_main->lbtext->text().startsWith(u"Efetuando Backup da Base de Dados do RPA - Arquivo "_s));
+    QVERIFY(!m_main->BackupdoBancodeDados1->isEnabled());
+    QStringList seen;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 if (!seen.contains(m_main->lbtext->text()))
+                                     seen << m_main->lbtext->text();
+                                 return m_messages->count() == 2;
+                             }()),
+                             60000);
+    QCOMPARE(m_messages->last(), u"Backup Efetuado"_s);
+    QCOMPARE(m_messages->lastKind(), u"message"_s);
+    QVERIFY(!m_main->lbtext->isVisible());
+    QVERIFY(m_main->BackupdoBancodeDados1->isEnabled());
+    QVERIFY2(seen.filter(QRegularExpression(u"Arquivo [1-5]/5 \\(\\d+%\\)\\.\\.\\.$"_s)).size() >= 1,
+             qPrintable(seen.join(u'\n')));
+    QFile f(chosen + u".SQL"_s);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("'Serviço nº 60000'"));
+}
+
+void TestDatabaseWindows::restoreAsksFirstAndEndsTheProgram()
+{
+    addReceipts();
+    const QString path = m_dir.filePath(u"RPADB.SQL"_s);
+    QVERIFY(DatabaseBackup(m_db->db()).writeFile(path));
+    const QString before = total();
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM movimento WHERE Numero > 100"_s));
+
+    // A misclick: No leaves everything as it is.
+    m_messages->answerText(path);
+    m_messages->answerNo();
+    m_main->RecuperaodeDados1->trigger();
+    QCOMPARE(m_messages->last(), u"Os dados atuais serão substituídos pelos do arquivo %1. Confirma?"_s.arg(path));
+    QVERIFY(m_dm->isConnected());
+    QVERIFY(m_main->isVisible());
+
+    m_messages->answerText(path);
+    m_messages->answerYes();
+    m_main->RecuperaodeDados1->trigger();
+    QVERIFY(m_main->lbtext->isVisible());
+    QVERIFY(m_main->lbtext->text().startsWith(u"Recuperando Dados do RPA - "_s));
+    QVERIFY(!m_dm->isConnected()); // closed while the restore runs
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->last(),
+                              u"Recuperação de Dados Foi Efetuada, Será Necessário Re-Iniciar o Sistema"_s, 60000);
+    QVERIFY(!m_main->isVisible()); // the program ends
+
+    QString error;
+    QVERIFY2(m_dm->connectMyDB(m_db->target(), &error), qPrintable(error));
+    QCOMPARE(total(), before);
+}
+
+void TestDatabaseWindows::failedRestoreKeepsDataAndConnection()
+{
+    addReceipts();
+    const QString path = m_dir.filePath(u"cortado.sql"_s);
+    QVERIFY(DatabaseBackup(m_db->db()).writeFile(path));
+    QFile f(path);
+    QVERIFY(f.resize(f.size() / 2));
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM movimento WHERE Numero > 100"_s));
+    const QString before = total();
+
+    m_messages->answerText(path);
+    m_messages->answerYes();
+    m_main->RecuperaodeDados1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->lastKind(), u"error"_s, 60000);
+    QVERIFY2(m_messages->last().contains(u"está incompleto"_s), qPrintable(m_messages->last()));
+    QVERIFY(m_main->isVisible());
+    QVERIFY(m_dm->isConnected()); // nothing changed, so the program goes on
+    QCOMPARE(total(), before);
+}
+
+void TestDatabaseWindows::maintenance()
+{
+    addReceipts();
+    const QString path = m_dir.filePath(u"manutencao.sql"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("DELETE FROM movimento WHERE Numero > 10\r\n\r\nDELETE FROM movimento\r\n");
+    f.close();
+
+    m_messages->answerText(path);
+    m_messages->answerNo();
+    m_main->ManutenodoBancodeDados1->trigger();
+    QCOMPARE(m_messages->last(), u"DELETE FROM movimento WHERE Numero > 10\r\r\rConfirma Processamento SQL ?"_s);
+    QCOMPARE(total().section(u' ', 0, 0), u"60000"_s);
+
+    m_messages->answerText(path);
+    m_messages->answerYes();
+    m_main->ManutenodoBancodeDados1->trigger();
+    QCOMPARE(m_messages->last(), u"Processamento Efetuado com Sucesso"_s);
+    QCOMPARE(total().section(u' ', 0, 0), u"10"_s);
+
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("DELETE FROM nada\r\n");
+    f.close();
+    m_messages->answerText(path);
+    m_messages->answerYes();
+    m_main->ManutenodoBancodeDados1->trigger();
+    QCOMPARE(m_messages->lastKind(), u"error"_s);
+    QVERIFY(m_messages->last().startsWith(path + u"\rHouve Erro no Processamento"_s));
+}
+
+QTEST_MAIN(TestDatabaseWindows)
+#include "tst_databasewindows.moc"
