@@ -3,6 +3,7 @@
 #include "core/backup/databasebackup.h"
 #include "core/backup/nativemysql.h"
 #include "core/backup/scriptrunner.h"
+#include "core/db/schemaupgrade.h"
 
 #include <QFile>
 #include <QSet>
@@ -208,6 +209,14 @@ bool DatabaseRestore::swap(const QString &database, const QString &scratch)
         }
         moves << scratchQ + '.' + NativeMysql::quoteName(t) + " TO " + databaseQ + '.' + NativeMysql::quoteName(t);
     }
+    // A backup from before schema versions brings none: the number kept here would
+    // claim upgrades its tables never had. It goes, and the next start runs them.
+    const QString version = SchemaUpgrade::versionTable;
+    auto sameName = [&](const QString &a) { return a.compare(version, Qt::CaseInsensitive) == 0; };
+    const auto kept = std::find_if(current.cbegin(), current.cend(), sameName);
+    if (kept != current.cend() && std::none_of(fresh.cbegin(), fresh.cend(), sameName))
+        moves << databaseQ + '.' + NativeMysql::quoteName(*kept) + " TO " + scratchQ + '.'
+                     + NativeMysql::quoteName(QStringLiteral("tolvera_antiga_versao"));
     // Another station's open statement holds the tables: wait a while, not forever.
     NativeMysql::exec(mysql, "SET SESSION lock_wait_timeout = 60", nullptr);
     if (!NativeMysql::exec(mysql, "RENAME TABLE " + moves.join(", "), &error))

@@ -1,6 +1,7 @@
 #include "core/backup/maintenance.h"
 
 #include "core/db/sqltext.h"
+#include "core/db/transaction.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -54,26 +55,24 @@ bool Maintenance::run(const QSqlDatabase &db)
         m_error = failed + QStringLiteral("\r\rNenhuma instrução SQL antes da primeira linha em branco.");
         return false;
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("START TRANSACTION"))) {
-        m_error = failed + QStringLiteral("\r\r") + q.lastError().text();
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        m_error = failed + QStringLiteral("\r\r") + transaction.error();
         return false;
     }
+    QSqlQuery q(db);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         if (!q.exec(statements.at(i))) {
-            const QSqlError e = q.lastError();
             m_error = failed
                       + QStringLiteral("\r\rInstrução %1 de %2: %3\r%4")
                             .arg(i + 1)
                             .arg(statements.size())
-                            .arg(statements.at(i).left(200),
-                                 e.databaseText().isEmpty() ? e.text() : e.databaseText());
-            q.exec(QStringLiteral("ROLLBACK"));
+                            .arg(statements.at(i).left(200), Transaction::textOf(q.lastError()));
             return false;
         }
     }
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        m_error = failed + QStringLiteral("\r\r") + q.lastError().text();
+    if (!transaction.commit()) {
+        m_error = failed + QStringLiteral("\r\r") + transaction.error();
         return false;
     }
     return true;

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -160,15 +159,6 @@ void TConectaBanco::setStatus(const QString &text)
     StatusBar1->showMessage(text);
 }
 
-void TConectaBanco::closeWindow()
-{
-    // Inside the main window the frame closes, and with it this window.
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
-
 void TConectaBanco::SpeedButton2Click()
 {
     const std::optional<Connection::Target> target = fields().target();
@@ -184,13 +174,13 @@ void TConectaBanco::SpeedButton2Click()
         return;
     }
     messages().message(QStringLiteral("Banco de Dados Conectado com Sucesso, Sistema Deverá Ser Re-Iniciado"));
-    closeWindow();
+    close();
     emit restartRequired();
 }
 
 void TConectaBanco::SpeedButton1Click()
 {
-    closeWindow();
+    close();
 }
 
 void TConectaBanco::SpeedButton3Click()

@@ -45,7 +45,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void closeWindow();
     void setStatus(const QString &text);
 
     TDM *m_dm;

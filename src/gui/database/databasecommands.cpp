@@ -7,7 +7,6 @@
 #include "core/db/tdm.h"
 #include "core/messages.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +20,7 @@ DatabaseCommands::DatabaseCommands(TDM *dm, QLabel *progressLine, QObject *paren
     , m_dm(dm)
     , m_line(progressLine)
 {
+    setObjectName(QStringLiteral("DatabaseCommands"));
 }
 
 DatabaseCommands::~DatabaseCommands()
@@ -28,10 +28,11 @@ DatabaseCommands::~DatabaseCommands()
     delete m_job; // stops it and waits
 }
 
-QString DatabaseCommands::startFolder()
+void DatabaseCommands::showProgress(const QString &text)
 {
-    const QString app = QCoreApplication::applicationDirPath();
-    return QFileInfo(app).isWritable() ? app : QDir::homePath();
+    m_line->setText(text);
+    m_line->setVisible(true);
+    emit progressShown(text);
 }
 
 void DatabaseCommands::startJob(DatabaseJob *job)
@@ -54,14 +55,13 @@ void DatabaseCommands::BackupdoBancodeDados1Click()
     if (m_job)
         return;
     QString path = messages().saveFile(QStringLiteral("Backup do Banco de Dados"), QStringLiteral("SQL (*.SQL *.sql)"),
-                                       QDir(startFolder()).filePath(QStringLiteral("RPADB.SQL")));
+                                       QStringLiteral("RPADB.SQL"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".SQL");
 
-    m_line->setText(DatabaseBackup::progressText({}));
-    m_line->setVisible(true);
+    showProgress(DatabaseBackup::progressText({}));
     auto *job = new DatabaseJob(DatabaseJob::targetOf(m_dm->MyDB()),
                                 [path](QSqlDatabase &db, DatabaseJob &job, QString *error) {
                                     DatabaseBackup backup(db);
@@ -75,7 +75,7 @@ void DatabaseCommands::BackupdoBancodeDados1Click()
                                     return false;
                                 });
     connect(job, &DatabaseJob::progress, this, [this](int current, int count, int percent) {
-        m_line->setText(DatabaseBackup::progressText({current, count, percent}));
+        showProgress(DatabaseBackup::progressText({current, count, percent}));
     });
     connect(job, &DatabaseJob::finished, this, [this](bool ok, const QString &error) {
         endJob();
@@ -94,7 +94,7 @@ void DatabaseCommands::RecuperaodeDados1Click()
 {
     if (m_job)
         return;
-    const QString path = messages().openFile(QStringLiteral("Recuperação de Dados"), openFilter, startFolder());
+    const QString path = messages().openFile(QStringLiteral("Recuperação de Dados"), openFilter);
     if (path.isEmpty())
         return;
     if (!messages().confirm(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
@@ -102,8 +102,7 @@ void DatabaseCommands::RecuperaodeDados1Click()
         return;
 
     const Connection::Target target = DatabaseJob::targetOf(m_dm->MyDB());
-    m_line->setText(QStringLiteral("Recuperando Dados do RPA - 0%..."));
-    m_line->setVisible(true);
+    showProgress(QStringLiteral("Recuperando Dados do RPA - 0%..."));
     m_dm->disconnectMyDB();
     auto *job = new DatabaseJob(target, [path](QSqlDatabase &db, DatabaseJob &job, QString *error) {
         DatabaseRestore restore(db);
@@ -115,7 +114,7 @@ void DatabaseCommands::RecuperaodeDados1Click()
         return false;
     });
     connect(job, &DatabaseJob::progress, this, [this](int, int, int percent) {
-        m_line->setText(QStringLiteral("Recuperando Dados do RPA - %1%...").arg(percent));
+        showProgress(QStringLiteral("Recuperando Dados do RPA - %1%...").arg(percent));
     });
     connect(job, &DatabaseJob::finished, this, [this, target](bool ok, const QString &error) {
         endJob();
@@ -135,8 +134,7 @@ void DatabaseCommands::RecuperaodeDados1Click()
 
 void DatabaseCommands::ManutenodoBancodeDados1Click()
 {
-    const QString path = messages().openFile(QStringLiteral("Manutenção do Banco de Dados"), openFilter,
-                                             startFolder());
+    const QString path = messages().openFile(QStringLiteral("Manutenção do Banco de Dados"), openFilter);
     if (path.isEmpty())
         return;
     Maintenance maintenance;

@@ -18,8 +18,6 @@ public:
     DatabaseCommands(TDM *dm, QLabel *progressLine, QObject *parent = nullptr);
     ~DatabaseCommands() override;
 
-    // The folder the file dialogs start in: the program's own, when it can be written.
-    static QString startFolder();
     bool isBusy() const { return m_job; }
 
 public slots:
@@ -30,8 +28,10 @@ public slots:
 signals:
     void restartRequired(); // the data was replaced: the program must start again
     void busyChanged(bool busy);
+    void progressShown(const QString &text); // each text of the progress line
 
 private:
+    void showProgress(const QString &text);
     void startJob(DatabaseJob *job);
     void endJob();
 

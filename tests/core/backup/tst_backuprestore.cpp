@@ -3,6 +3,7 @@
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
 #include "core/backup/maintenance.h"
+#include "core/db/schemaupgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,11 @@ void TestBackupRestore::roundTrip()
     QVERIFY(!text.contains("mysql.user") && !text.contains("GRANT"));
     QVERIFY(text.trimmed().split('\n').last().startsWith(DatabaseBackup::completedMark));
 
+    // The database moves on to schema versions after the backup was made: the
+    // restored tables must not inherit a number their structure never had.
+    QString error;
+    QVERIFY2(SchemaUpgrade::run(m_db->db(), &error), qPrintable(error));
+    QVERIFY(SchemaUpgrade::storedVersion(m_db->db(), &error) > 0);
     // Changes of every kind, a table gone included.
     QVERIFY_DB(*m_db, m_db->exec(u"UPDATE movimento SET Bruto = Bruto - 0.01; DELETE FROM empresas WHERE Codigo = 2;"
                                  "INSERT INTO autonomos (Codigo, Nome) VALUES (9, 'NOVO'); DROP TABLE usuarios;"_s));
@@ -156,6 +162,8 @@ void TestBackupRestore::roundTrip()
     restore.setProgress([&](int p) { percents << p; });
     QVERIFY2(restore.run(path), qPrintable(restore.error()));
     QCOMPARE(snapshot(*m_db), before);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                          "AND TABLE_NAME = '%1'"_s.arg(SchemaUpgrade::versionTable)).toInt(), 0);
     QCOMPARE(percents.last(), 100);
     QVERIFY(!scratchLeft());
 }

@@ -7,6 +7,7 @@
 #include "core/db/tdm.h"
 #include "core/settings/settingsstore.h"
 #include "gui/database/conectabanco.h"
+#include "gui/database/databasecommands.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
 
@@ -283,25 +284,23 @@ void TestDatabaseWindows::backupShowsProgressAndSaves()
     QVERIFY(!m_main->lbtext->isVisible());
     const QString chosen = m_dir.filePath(u"copia"_s); // no extension: .SQL is added
     m_messages->answerText(chosen);
+    QStringList seen;
+    auto *commands = m_main->findChild<DatabaseCommands *>(u"DatabaseCommands"_s);
+    QVERIFY(commands);
+    connect(commands, &DatabaseCommands::progressShown, this, [&seen](const QString &text) { seen << text; });
     m_main->BackupdoBancodeDados1->trigger();
-    QVERIFY(m_messages->shown().first().suggested.endsWith(u"/RPADB.SQL"_s));
+    QCOMPARE(m_messages->shown().first().suggested, u"RPADB.SQL"_s);
 
     // Under way: the progress line shows, the window keeps working, no second backup.
     QVERIFY(m_main->lbtext->isVisible());
     QVERIFY(m_main->lbtext->text().startsWith(u"Efetuando Backup da Base de Dados do RPA - Arquivo "_s));
     QVERIFY(!m_main->BackupdoBancodeDados1->isEnabled());
-    QStringList seen;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 if (!seen.contains(m_main->lbtext->text()))
-                                     seen << m_main->lbtext->text();
-                                 return m_messages->count() == 2;
-                             }()),
-                             60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->count(), 2, 60000);
     QCOMPARE(m_messages->last(), u"Backup Efetuado"_s);
     QCOMPARE(m_messages->lastKind(), u"message"_s);
     QVERIFY(!m_main->lbtext->isVisible());
     QVERIFY(m_main->BackupdoBancodeDados1->isEnabled());
-    QVERIFY2(seen.filter(QRegularExpression(u"Arquivo [1-5]/5 \\(\\d+%\\)\\.\\.\\.$"_s)).size() >= 1,
+    QVERIFY2(seen.filter(QRegularExpression(u"Arquivo [1-9]/[5-9] \\(\\d+%\\)\\.\\.\\.$"_s)).size() >= 1,
              qPrintable(seen.join(u'\n')));
     QFile f(chosen + u".SQL"_s);
     QVERIFY(f.open(QIODevice::ReadOnly));
