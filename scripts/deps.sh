@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-       libqt6sql6-mysql libsodium-dev)
+       libqt6sql6-mysql libsodium-dev libmariadb-dev)
 run=(mariadb-server mariadb-client fonts-liberation procps qt6-translations-l10n)
 test=(poppler-utils xvfb xauth)
 

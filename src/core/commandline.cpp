@@ -1,5 +1,7 @@
 #include "core/commandline.h"
 
+#include "core/backup/databasebackup.h"
+#include "core/backup/databaserestore.h"
 #include "core/db/tdm.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
@@ -27,6 +29,15 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Grava o relatório de recibos do período (datas inclusive), por autônomo,"_s,
                         u"por organização ou por projeto, em PDF ou em CSV para planilha."_s},
                        [](CommandLine &c) { return c.periodReport(); }});
+    m_options.append({u"backup"_s, u"ARQUIVO.sql"_s});
+    m_options.append({u"restaurar"_s, u"ARQUIVO.sql"_s});
+    m_commands.append({u"backup"_s, u"--backup ARQUIVO.sql"_s,
+                       {u"Grava o banco de dados num script SQL (o arquivo só aparece completo)."_s},
+                       [](CommandLine &c) { return c.backup(); }});
+    m_commands.append({u"restaurar"_s, u"--restaurar ARQUIVO.sql"_s,
+                       {u"Substitui os dados do banco pelos de um backup (deste programa ou do"_s,
+                        u"mariadb-dump); se falhar, os dados atuais ficam como estavam."_s},
+                       [](CommandLine &c) { return c.restore(); }});
 }
 
 void CommandLine::addOption(const Option &option)
@@ -208,4 +219,41 @@ int CommandLine::periodReport()
     if (!(pdf ? job.writePdf(path, &error) : job.writeCsv(path, &error)))
         return fail(error);
     return success;
+}
+// A command on the whole database named in the settings, with the file of `option`.
+int CommandLine::onDatabase(const QString &option, const QString &missing, const QString &failed,
+                            const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work)
+{
+    const QString path = value(option);
+    if (path.isEmpty())
+        return fail(missing, usageError);
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    QString error;
+    if (!work(dm.MyDB(), path, &error))
+        return fail(failed + error);
+    return success;
+}
+
+int CommandLine::backup()
+{
+    return onDatabase(u"backup"_s, u"Informe o arquivo do backup: --backup ARQUIVO.sql."_s, u"Backup não efetuado: "_s,
+                      [](const QSqlDatabase &db, const QString &path, QString *error) {
+                          DatabaseBackup backup(db);
+                          const bool ok = backup.writeFile(path);
+                          *error = backup.error();
+                          return ok;
+                      });
+}
+
+int CommandLine::restore()
+{
+    return onDatabase(u"restaurar"_s, u"Informe o arquivo a recuperar: --restaurar ARQUIVO.sql."_s,
+                      u"Recuperação não efetuada: "_s, [](const QSqlDatabase &db, const QString &path, QString *error) {
+                          DatabaseRestore restore(db);
+                          const bool ok = restore.run(path);
+                          *error = restore.error();
+                          return ok;
+                      });
 }

@@ -7,12 +7,15 @@
 
 #include <functional>
 
+class QSqlDatabase;
 class QTextStream;
 class TDM;
 
 // The program's commands, run without a window on the configured database:
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
 //   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
+//   tolvera --backup ARQUIVO.sql
+//   tolvera --restaurar ARQUIVO.sql
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -61,6 +64,10 @@ public:
 private:
     int receipt();
     int periodReport();
+    int backup();
+    int restore();
+    int onDatabase(const QString &option, const QString &missing, const QString &failed,
+                   const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;
 
     QTextStream &m_out;

@@ -37,6 +37,9 @@ private slots:
     void periodReport();
     void periodReportErrors_data();
     void periodReportErrors();
+    void backupAndRestore();
+    void backupAndRestoreErrors_data();
+    void backupAndRestoreErrors();
 
 private:
     struct Result
@@ -347,6 +350,52 @@ void TestCommandLine::periodReportErrors()
     QCOMPARE(r.err.count(u'\n'), 1);
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"periodo.pdf"_s)));
+}
+
+void TestCommandLine::backupAndRestore()
+{
+    const QString path = m_dir.filePath(u"diario.sql"_s);
+    const QString before = m_db->scalar(u"SELECT CONCAT(COUNT(*), ' ', SUM(Liquido)) FROM movimento"_s).toString();
+    Result r = run({u"--backup"_s, path});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty() && r.out.isEmpty()); // quiet for cron
+    QVERIFY(QFileInfo(path).size() > 1000);
+
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM movimento"_s));
+    r = run({u"--restaurar"_s, path});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty());
+    // The fixture's connection saw its tables swapped away; ask afresh.
+    m_db->db().close();
+    QVERIFY(m_db->db().open());
+    QCOMPARE(m_db->scalar(u"SELECT CONCAT(COUNT(*), ' ', SUM(Liquido)) FROM movimento"_s).toString(), before);
+    QVERIFY(run({u"--help"_s}).out.contains(u"  --backup ARQUIVO.sql\n"_s));
+}
+
+void TestCommandLine::backupAndRestoreErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message"); // the start of the line
+    const QString nowhere = m_dir.filePath(u"nada/b.sql"_s);
+    QTest::newRow("backup to a folder that does not exist")
+        << QStringList{u"--backup"_s, nowhere}
+        << u"Backup não efetuado: Não foi possível criar o arquivo %1"_s.arg(nowhere);
+    QTest::newRow("restore of a file that is not there")
+        << QStringList{u"--restaurar"_s, nowhere}
+        << u"Recuperação não efetuada: Não foi possível abrir o arquivo %1"_s.arg(nowhere);
+    QTest::newRow("restore of a file that is not a backup")
+        << QStringList{u"--restaurar"_s, TestDatabase::sourcePath(u"sql/schema.sql"_s)}
+        << u"Recuperação não efetuada: O arquivo %1 está incompleto"_s.arg(TestDatabase::sourcePath(u"sql/schema.sql"_s));
+}
+
+void TestCommandLine::backupAndRestoreErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Result r = run(args);
+    QCOMPARE(r.status, CommandLine::failure);
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
 }
 
 QTEST_MAIN(TestCommandLine)

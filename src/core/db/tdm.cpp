@@ -256,9 +256,6 @@ void TDM::DataModuleDestroy()
     for (Query *q : {Usuarios, Empresas, Movimento, Parametros})
         if (q)
             q->close();
-    QSqlDatabase server = MySQL();
-    if (server.isOpen())
-        server.close();
     QSqlDatabase app = MyDB();
     if (app.isOpen())
         app.close();

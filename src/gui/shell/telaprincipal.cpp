@@ -4,6 +4,8 @@
 #include "core/db/query.h"
 #include "core/settings/settingsstore.h"
 #include "core/db/tdm.h"
+#include "gui/database/conectabanco.h"
+#include "gui/database/databasecommands.h"
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
 #include "gui/registers/telaparametros.h"
@@ -70,6 +72,12 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     buildPanels();
     buildMenus();
+    m_databaseCommands = new DatabaseCommands(dm, lbtext, this);
+    connect(m_databaseCommands, &DatabaseCommands::restartRequired, this, &QWidget::close);
+    connect(m_databaseCommands, &DatabaseCommands::busyChanged, this, [this](bool busy) {
+        BackupdoBancodeDados1->setEnabled(!busy);
+        RecuperaodeDados1->setEnabled(!busy);
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -126,6 +134,7 @@ void TTelaPrincipal::buildPanels()
     lbtext->setAlignment(Qt::AlignCenter);
     lbtext->setFont(arialPixels(12, true));
     lbtext->setStyleSheet(QStringLiteral("color: red; background: white;"));
+    lbtext->setVisible(false); // shown by backup and restore while they run
     layout->addWidget(lbtext);
 
     auto *status = new QFrame(central);
@@ -419,10 +428,28 @@ void TTelaPrincipal::ExportarDadosdoInventrio1Click()
 }
 void TTelaPrincipal::UsuriosdoSistema1Click() {}
 void TTelaPrincipal::AlteraodeSenha1Click() {}
-void TTelaPrincipal::BackupdoBancodeDados1Click() {}
-void TTelaPrincipal::RecuperaodeDados1Click() {}
-void TTelaPrincipal::ManutenodoBancodeDados1Click() {}
-void TTelaPrincipal::Image6Click() {}
+void TTelaPrincipal::BackupdoBancodeDados1Click()
+{
+    m_databaseCommands->BackupdoBancodeDados1Click();
+}
+
+void TTelaPrincipal::RecuperaodeDados1Click()
+{
+    m_databaseCommands->RecuperaodeDados1Click();
+}
+
+void TTelaPrincipal::ManutenodoBancodeDados1Click()
+{
+    m_databaseCommands->ManutenodoBancodeDados1Click();
+}
+
+void TTelaPrincipal::Image6Click()
+{
+    auto *dialog = new TConectaBanco(m_dm);
+    connect(dialog, &TConectaBanco::closed, this, &TTelaPrincipal::setStatusLine);
+    connect(dialog, &TConectaBanco::restartRequired, this, &QWidget::close);
+    openChild(dialog);
+}
 
 bool TTelaPrincipal::eventFilter(QObject *watched, QEvent *event)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class BackgroundMdiArea;
+class DatabaseCommands;
 class QAction;
 class QLabel;
 class QMdiSubWindow;
@@ -94,4 +95,5 @@ private:
     bool m_inTick = false;
     QString m_lastTimerError;
     Cripto m_cripto;
+    DatabaseCommands *m_databaseCommands;
 };

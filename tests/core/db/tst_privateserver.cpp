@@ -97,6 +97,7 @@ void TestPrivateServer::programAccountReachesItsDatabaseOnly_data()
     QTest::newRow("server accounts") << u"SELECT User, Host FROM mysql.user"_s << false;
     QTest::newRow("account privileges") << u"SELECT * FROM mysql.global_priv"_s << false;
     QTest::newRow("another database") << u"CREATE DATABASE outro"_s << false;
+    QTest::newRow("the restore's scratch database") << u"CREATE DATABASE RPA_restauracao"_s << true;
     QTest::newRow("write a file") << u"SELECT 'x' INTO OUTFILE '/tmp/tolvera-outfile-test'"_s << false;
     QTest::newRow("read a file") << u"LOAD DATA INFILE '/etc/hostname' INTO TABLE parametros"_s << false;
     QTest::newRow("pass rights on") << u"GRANT SELECT ON RPA.parametros TO 'tolvera'@'127.0.0.1'"_s << false;

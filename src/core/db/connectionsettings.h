@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/db/connection.h"
+
+#include <QString>
+
+#include <optional>
+
+// The five connection settings (section DB) as the connection dialog shows them:
+// texts, written back as typed.
+struct ConnectionSettings
+{
+    QString host;
+    QString port;
+    QString database;
+    QString user;
+    QString password;
+
+    static ConnectionSettings read(); // with the defaults of missing values
+    bool write() const;
+
+    // A TCP port from its decimal text: 1 to 65535, leading zeros allowed ("0080" is 80).
+    static std::optional<int> parsePort(const QString &text);
+    static QString portError(const QString &text);
+    // The target these settings name; nothing when the port is not a port.
+    std::optional<Connection::Target> target() const;
+};

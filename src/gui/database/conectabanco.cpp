@@ -1,0 +1,271 @@
+#include "gui/database/conectabanco.h"
+
+#include "core/backup/scriptrunner.h"
+#include "core/db/tdm.h"
+#include "core/messages.h"
+#include "core/report/artwork.h"
+#include "core/settings/settingsstore.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+const QString TConectaBanco::caption = QStringLiteral("TOLVERA - Conexão com o Banco de Dados");
+
+namespace {
+
+QLineEdit *field(QWidget *parent, const char *name, bool secret = false)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (secret) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 35;")); // '#'
+    }
+    return e;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("ConectaBanco"));
+    setWindowTitle(caption);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(380, 236);
+
+    auto *picture = new QLabel(this);
+    picture->setPixmap(QPixmap::fromImage(Artwork::database()));
+    picture->setFixedSize(52, 48);
+
+    EDTServidor = field(this, "EDTServidor");
+    EDTPorta = field(this, "EDTPorta");
+    // Five digits: the program's own server listens above 9999.
+    EDTPorta->setMaxLength(5);
+    EDTPorta->setFixedWidth(60);
+    EDTBancodeDados = field(this, "EDTBancodeDados");
+    EDTUsuario = field(this, "EDTUsuario", true);
+    EDTSenha = field(this, "EDTSenha", true);
+
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
+    auto row = [&](int r, const QString &label, QWidget *w) {
+        auto *l = new QLabel(label, this);
+        l->setBuddy(w);
+        grid->addWidget(l, r, 0);
+        grid->addWidget(w, r, 1);
+    };
+    row(0, QStringLiteral("Servidor (HostName)"), EDTServidor);
+    row(1, QStringLiteral("Porta"), EDTPorta);
+    row(2, QStringLiteral("Banco de Dados "), EDTBancodeDados);
+    row(3, QStringLiteral("Usuário"), EDTUsuario);
+    row(4, QStringLiteral("Senha de Acesso"), EDTSenha);
+    grid->itemAtPosition(1, 1)->setAlignment(Qt::AlignLeft);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addLayout(grid, 1);
+
+    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("Conectar"));
+    SpeedButton1 = button(this, "SpeedButton1", QStringLiteral("Desistir"));
+    SpeedButton3 = button(this, "SpeedButton3", QStringLiteral("Criar Banco"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(SpeedButton3);
+    buttons->addStretch(1);
+    buttons->addWidget(SpeedButton2);
+    buttons->addWidget(SpeedButton1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 0);
+    layout->addLayout(top);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+
+    setTabOrder(EDTServidor, EDTPorta);
+    setTabOrder(EDTPorta, EDTBancodeDados);
+    setTabOrder(EDTBancodeDados, EDTUsuario);
+    setTabOrder(EDTUsuario, EDTSenha);
+    setTabOrder(EDTSenha, SpeedButton2);
+
+    connect(SpeedButton2, &QPushButton::clicked, this, &TConectaBanco::SpeedButton2Click);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TConectaBanco::SpeedButton1Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TConectaBanco::SpeedButton3Click);
+}
+
+QString TConectaBanco::scriptFolder()
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {app + QStringLiteral("/sql"), app + QStringLiteral("/../sql"),
+                                    app + QStringLiteral("/../../sql"), QStringLiteral(TOLVERA_SOURCE_DIR "/sql")};
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate + QStringLiteral("/criabanco.sql")))
+            return QDir::cleanPath(candidate);
+    }
+    return app;
+}
+
+ConnectionSettings TConectaBanco::fields() const
+{
+    return {EDTServidor->text(), EDTPorta->text(), EDTBancodeDados->text(), EDTUsuario->text(), EDTSenha->text()};
+}
+
+void TConectaBanco::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TConectaBanco::FormShow()
+{
+    const ConnectionSettings s = ConnectionSettings::read();
+    EDTServidor->setText(s.host);
+    EDTPorta->setText(s.port);
+    EDTBancodeDados->setText(s.database);
+    EDTUsuario->setText(s.user);
+    EDTSenha->setText(s.password);
+    // From here until a successful "Conectar" the program has no database.
+    if (m_dm)
+        m_dm->disconnectMyDB();
+}
+
+void TConectaBanco::setStatus(const QString &text)
+{
+    StatusBar1->showMessage(text);
+}
+
+void TConectaBanco::SpeedButton2Click()
+{
+    const std::optional<Connection::Target> target = fields().target();
+    if (!target) {
+        messages().error(ConnectionSettings::portError(EDTPorta->text()));
+        EDTPorta->setFocus();
+        return;
+    }
+    QString error;
+    if (!m_dm || !m_dm->connectMyDB(*target, &error)) {
+        messages().error(QStringLiteral(
+            "Não Foi Possível Conectar o Banco de Dados\r\rVerifique Se os Parametros Fornecidos Estão Corretos"));
+        return;
+    }
+    messages().message(QStringLiteral("Banco de Dados Conectado com Sucesso, Sistema Deverá Ser Re-Iniciado"));
+    close();
+    emit restartRequired();
+}
+
+void TConectaBanco::SpeedButton1Click()
+{
+    close();
+}
+
+void TConectaBanco::SpeedButton3Click()
+{
+    setStatus(QStringLiteral("Definindo Parametros..."));
+    const std::optional<int> port = ConnectionSettings::parsePort(EDTPorta->text());
+    if (!port) {
+        messages().error(ConnectionSettings::portError(EDTPorta->text()));
+        setStatus({});
+        return;
+    }
+    QSqlDatabase server = m_dm->MySQL();
+    if (server.isOpen())
+        server.close();
+    Connection::Target target;
+    target.host = EDTServidor->text();
+    target.port = *port;
+    target.database = QStringLiteral("mysql");
+    if (messages().confirm(QStringLiteral("Usar Parametros Padrão de Conexão para o MySQL ? "))) {
+        target.user = QStringLiteral("root");
+        target.password = SettingsStore::defaultDatabasePassword();
+    } else {
+        const std::optional<QString> user =
+            messages().input(QStringLiteral("Nome do Usuário no MYSQL"), QStringLiteral("Usuário"), QStringLiteral("root"));
+        if (!user) {
+            setStatus({});
+            return;
+        }
+        const std::optional<QString> password = messages().input(
+            QStringLiteral("Senha do Usuário MYSQL"), QStringLiteral("Senha"), SettingsStore::defaultDatabasePassword(),
+            true);
+        if (!password) {
+            setStatus({});
+            return;
+        }
+        target.user = *user;
+        target.password = *password;
+    }
+
+    setStatus(QStringLiteral("Conectando o MySQL..."));
+    QString error;
+    if (!Connection::open(server, target, &error)) {
+        messages().error(QStringLiteral(
+            "Não Foi Possível Conectar ao Banco de Dados do MySql\r\rVerifique Se os Parametros Fornecidos Estão Corretos"));
+        return;
+    }
+
+    const QString path = messages().openFile(QStringLiteral("Abrir"), QStringLiteral("Arquivos SQL (*.SQL *.sql)"),
+                                             scriptFolder());
+    if (path.isEmpty()) {
+        setStatus({});
+        return;
+    }
+    m_dm->disconnectMyDB();
+    if (!messages().confirm(QStringLiteral(
+            "Confirma a Criação do Banco de Dados do Sistema, Conforme Parametros Informados ? "))) {
+        setStatus({});
+        messages().information(QStringLiteral("Criação de Banco de Dados Cancelada"));
+        server.close();
+        return;
+    }
+
+    // On this thread, as the buttons must wait; the status line still repaints.
+    setEnabled(false);
+    ScriptRunner runner(server);
+    runner.setSourceAllowed(true);
+    runner.setProgress([this](int percent) {
+        setStatus(QStringLiteral("Criando Banco de Dados do Sistema - %1%...").arg(percent));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    const bool ok = runner.runFile(path);
+    setEnabled(true);
+    setStatus({});
+    if (!ok) {
+        messages().error(QStringLiteral("Não Foi Possível Criar o Banco de Dados do RPA\r\r") + runner.error());
+        return;
+    }
+    messages().message(QStringLiteral("Criação do Banco de Dados Foi Efetuada, Clique no Botão Conectar"));
+}
+
+void TConectaBanco::closeEvent(QCloseEvent *event)
+{
+    if (!fields().write())
+        messages().error(QStringLiteral("Não foi possível gravar as configurações de conexão em %1.")
+                             .arg(SettingsStore::filePath()));
+    emit closed();
+    QWidget::closeEvent(event);
+}

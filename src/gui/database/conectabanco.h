@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/db/connectionsettings.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class TDM;
+
+// Points the program at a server and database, and creates a database from a
+// script. A successful connection asks for the program to start again; the
+// settings are written whenever the dialog closes.
+class TConectaBanco : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TConectaBanco(TDM *dm, QWidget *parent = nullptr);
+
+    static const QString caption;
+    // Where the shipped SQL scripts are: beside the program, or in the source tree.
+    static QString scriptFolder();
+
+    QLineEdit *EDTServidor, *EDTPorta, *EDTBancodeDados, *EDTUsuario, *EDTSenha;
+    QPushButton *SpeedButton2; // Conectar
+    QPushButton *SpeedButton1; // Desistir
+    QPushButton *SpeedButton3; // Criar Banco
+    QStatusBar *StatusBar1;
+
+    ConnectionSettings fields() const;
+
+public slots:
+    void FormShow();
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+
+signals:
+    void restartRequired(); // connected: the program must end and start again
+    void closed();          // the settings are written
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setStatus(const QString &text);
+
+    TDM *m_dm;
+    bool m_shown = false;
+};
