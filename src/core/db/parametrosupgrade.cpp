@@ -1,60 +1,27 @@
 #include "core/db/parametrosupgrade.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/db/schemaupgrade.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString textOf(const QSqlError &e)
-{
-    return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
-}
-
-struct Column
-{
-    QString name;
-    QString type;
-};
-
-// MySQL has no ADD COLUMN IF NOT EXISTS: the columns are looked up first.
-const QList<Column> incomeTaxColumns = {
-    {u"IRDescontoSimplificado"_s, u"DECIMAL(13,2)"_s}, {u"IRReducaoAte"_s, u"DECIMAL(13,2)"_s},
-    {u"IRReducaoMaxima"_s, u"DECIMAL(13,2)"_s},        {u"IRReducaoParcialAte"_s, u"DECIMAL(13,2)"_s},
-    {u"IRReducaoConstante"_s, u"DECIMAL(13,2)"_s},     {u"IRReducaoCoeficiente"_s, u"DECIMAL(13,6)"_s},
-};
-
-} // namespace
-
 bool ParametrosUpgrade::addIncomeTaxRules(const QSqlDatabase &db, QString *error)
 {
-    QSqlQuery present(db);
-    present.setForwardOnly(true);
-    // An empty answer would also mean a missing table: the count of tables tells them apart.
-    if (!present.exec(u"SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS "
-                      "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = 'parametros'"_s)) {
-        *error = textOf(present.lastError());
-        return false;
-    }
-    QStringList have;
-    while (present.next())
-        have << present.value(0).toString();
-    if (have.isEmpty()) {
-        *error = u"Table '%1.parametros' doesn't exist"_s.arg(db.databaseName());
-        return false;
-    }
+    static const struct { const char *name, *type; } columns[] = {
+        {"IRDescontoSimplificado", "DECIMAL(13,2)"}, {"IRReducaoAte", "DECIMAL(13,2)"},
+        {"IRReducaoMaxima", "DECIMAL(13,2)"},        {"IRReducaoParcialAte", "DECIMAL(13,2)"},
+        {"IRReducaoConstante", "DECIMAL(13,2)"},     {"IRReducaoCoeficiente", "DECIMAL(13,6)"},
+    };
+    // MySQL has no ADD COLUMN IF NOT EXISTS: each column is looked up first.
     QStringList adds;
-    for (const Column &c : incomeTaxColumns)
-        if (!have.contains(c.name.toLower()))
-            adds << u"ADD %1 %2 NULL"_s.arg(c.name, c.type);
-    if (adds.isEmpty())
-        return true;
-    QSqlQuery alter(db);
-    if (!alter.exec(u"ALTER TABLE parametros "_s + adds.join(u", "_s))) {
-        *error = textOf(alter.lastError());
-        return false;
+    for (const auto &c : columns) {
+        const QString name = QString::fromLatin1(c.name);
+        bool present = false;
+        if (!SchemaUpgrade::hasColumn(db, u"parametros"_s, name, error, &present))
+            return false;
+        if (!present)
+            adds << u"ADD %1 %2 NULL"_s.arg(name, QString::fromLatin1(c.type));
     }
-    return true;
+    return adds.isEmpty() || SchemaUpgrade::exec(db, u"ALTER TABLE parametros "_s + adds.join(u", "_s), error);
 }

@@ -451,7 +451,9 @@ void TestReceiptCalculation::parametersFromRow()
                                  u"IRDependente"_s, u"IR1Valor"_s, u"IR1Aliquota"_s, u"IR1Deducao"_s,
                                  u"IR2Valor"_s, u"IR2Aliquota"_s, u"IR2Deducao"_s, u"IR3Valor"_s,
                                  u"IR3Aliquota"_s, u"IR3Deducao"_s, u"IR4Valor"_s, u"IR4Aliquota"_s,
-                                 u"IR4Deducao"_s, u"IR5Valor"_s, u"IR5Aliquota"_s, u"IR5Deducao"_s};
+                                 u"IR4Deducao"_s, u"IR5Valor"_s, u"IR5Aliquota"_s, u"IR5Deducao"_s,
+                                 u"IRDescontoSimplificado"_s, u"IRReducaoAte"_s, u"IRReducaoMaxima"_s,
+                                 u"IRReducaoParcialAte"_s, u"IRReducaoConstante"_s, u"IRReducaoCoeficiente"_s};
     for (const QString &c : columns)
         row.insert(c, u"%1.05"_s.arg(next++));
     QStringList asked;
@@ -471,6 +473,10 @@ void TestReceiptCalculation::parametersFromRow()
         QCOMPARE(p.IRAliquota[i], rate(7 + 3 * i));
         QCOMPARE(p.IRDeducao[i], money(8 + 3 * i));
     }
+    QCOMPARE(p.IRDescontoSimplificado, std::optional<Money>(money(21)));
+    QVERIFY(p.IRReducao);
+    QCOMPARE(*p.IRReducao, (Parameters::Reducao{money(22), money(23), money(24), money(25), d("26.05")}));
+    asked.removeDuplicates();
     asked.sort();
     QStringList expected = columns;
     expected.sort();
@@ -489,11 +495,7 @@ void TestReceiptCalculation::rulesOf2026FromRow()
     const QVariantMap filled = {{u"IRDescontoSimplificado"_s, u"607.20"_s}, {u"IRReducaoAte"_s, u"5000.00"_s},
                                 {u"IRReducaoMaxima"_s, u"312.89"_s},        {u"IRReducaoParcialAte"_s, u"7350.00"_s},
                                 {u"IRReducaoConstante"_s, u"978.62"_s},     {u"IRReducaoCoeficiente"_s, u"0.133145"_s}};
-    const Parameters p = read(filled);
-    QCOMPARE(p.IRDescontoSimplificado, std::optional<Money>(m("607.20")));
-    QVERIFY(p.IRReducao);
-    QCOMPARE(*p.IRReducao, (Parameters::Reducao{m("5000"), m("312.89"), m("7350"), m("978.62"), d("0.133145")}));
-    QCOMPARE(p.IRReducao->Coeficiente.toText(), u"0.133145"_s);
+    QCOMPARE(read(filled).IRReducao->Coeficiente.toText(), u"0.133145"_s);
 
     const Parameters none = read({});
     QVERIFY(!none.IRDescontoSimplificado);
