@@ -346,7 +346,7 @@ void TestReceiptCalculation::calculate_data()
     QTest::newRow("2026: 3.000,00") << receipt2026("3000") << res("150", "0", "330", "0", "2520");
     QTest::newRow("2026: 5.000,00") << receipt2026("5000") << res("250", "0", "550", "0", "4200");
     // Tax 312,89225; the formula gives 312,8936855, more than the tax.
-    QTest::newRow("2026: 5.000,01, cut never above the tax")
+    QTest::newRow("2026: 5.000,01, formula above the tax")
         << receipt2026("5000.01") << res("250", "0", "550", "0", "4200.01");
     // Base 6.000,00 - 660,00 (INSS above the discount) = 5.340,00: 1.468,50 - 908,73
     // = 559,77, less 978,62 - 0,133145 x 6.000,00 = 179,75.
@@ -363,6 +363,11 @@ void TestReceiptCalculation::calculate_data()
     QTest::newRow("2026: 7.350,01 not cut, seen at the floor")
         << receipt2026("7350.01", [](Input &in) { in.TIRPF = m("880.18"); })
         << res("367.50", "0", "808.50", "10.01", "6164");
+    // A limit typed past the formula's zero: at 7.500,00 it gives -19,9675, which
+    // must not add to the tax of 6.675,00 (926,895).
+    QTest::newRow("2026: formula below zero adds nothing")
+        << receipt2026("7500", [](Input &in) { in.parameters.IRReducao->ParcialAte = m("8000"); })
+        << res("375", "0", "825", "926.90", "5373.10");
     QTest::newRow("2026: 10.000,00") << receipt2026("10000") << res("500", "0", "932.31", "1584.88", "6982.81");
 
     // The cut follows the month's income, not the receipt's. 5.500,00 in a month:
