@@ -112,18 +112,20 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     QGroupBox *reducao = new QGroupBox(QStringLiteral(" Redução do IR "), this);
     reducao->setObjectName(QStringLiteral("GBReducao"));
     reducao->setGeometry(496, 8, reducaoWidth, 282);
-    EDTIRDescontoSimplificado = number(reducao, "EDTIRDescontoSimplificado", QStringLiteral("IRDescontoSimplificado"),
-                                       QStringLiteral("Desconto Simplificado"), 12, 16, 91, 2);
-    EDTIRReducaoAte = number(reducao, "EDTIRReducaoAte", QStringLiteral("IRReducaoAte"),
-                             QStringLiteral("Redução Total até"), 12, 56, 91, 2);
-    EDTIRReducaoMaxima = number(reducao, "EDTIRReducaoMaxima", QStringLiteral("IRReducaoMaxima"),
-                                QStringLiteral("Redução Máxima"), 12, 96, 91, 2);
-    EDTIRReducaoParcialAte = number(reducao, "EDTIRReducaoParcialAte", QStringLiteral("IRReducaoParcialAte"),
-                                    QStringLiteral("Redução Parcial até"), 12, 136, 91, 2);
-    EDTIRReducaoConstante = number(reducao, "EDTIRReducaoConstante", QStringLiteral("IRReducaoConstante"),
-                                   QStringLiteral("Constante"), 12, 176, 91, 2);
-    EDTIRReducaoCoeficiente = number(reducao, "EDTIRReducaoCoeficiente", QStringLiteral("IRReducaoCoeficiente"),
-                                     QStringLiteral("Coeficiente"), 12, 216, 91, 6);
+    const struct { DBNumericEdit **edit; const char *field; QString caption; int decimals; } reducaoFields[] = {
+        {&EDTIRDescontoSimplificado, "IRDescontoSimplificado", QStringLiteral("Desconto Simplificado"), 2},
+        {&EDTIRReducaoAte, "IRReducaoAte", QStringLiteral("Redução Total até"), 2},
+        {&EDTIRReducaoMaxima, "IRReducaoMaxima", QStringLiteral("Redução Máxima"), 2},
+        {&EDTIRReducaoParcialAte, "IRReducaoParcialAte", QStringLiteral("Redução Parcial até"), 2},
+        {&EDTIRReducaoConstante, "IRReducaoConstante", QStringLiteral("Constante"), 2},
+        {&EDTIRReducaoCoeficiente, "IRReducaoCoeficiente", QStringLiteral("Coeficiente"), 6},
+    };
+    int y = 16;
+    for (const auto &f : reducaoFields) {
+        const QByteArray name = QByteArray("EDT") + f.field;
+        *f.edit = number(reducao, name.constData(), QString::fromLatin1(f.field), f.caption, 12, y, 91, f.decimals);
+        y += 40;
+    }
     label(reducao, QStringLiteral("x Rend."), 12 + 91 + 3, 216 + 18);
 
     RGConfiguracao = new DBRadioGroup(QStringLiteral(" Tipo de Configuração "), this);
