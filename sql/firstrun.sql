@@ -1,7 +1,10 @@
 -- TOLVERA: the parameters row of a new database, with the tables in force in 2026.
 -- INSS: contribution ceiling R$ 8.475,55; 11 % withheld from the worker, 20 % when
 -- the organization is exempt (Aliq.s/ Desc.).
--- IRRF: the monthly table in force since May 2025, R$ 189,59 per dependant.
+-- IRRF: the monthly table in force since May 2025, R$ 189,59 per dependant; the
+-- monthly simplified discount of R$ 607,20; the reduction of 2026 (Lei 15.270/2025):
+-- the whole tax up to R$ 5.000,00 of income (at most R$ 312,89), then
+-- R$ 978,62 - 0,133145 x income up to R$ 7.350,00.
 -- ISS: 5 %. Operating mode "O" (organization), receipt with INSS declaration ("D").
 INSERT INTO parametros
   (Registro, RPANumero,
@@ -12,7 +15,9 @@ INSERT INTO parametros
    IR5Valor, IR5Aliquota, IR5Deducao,
    IRDependente, IRAposentadoria, ISS,
    INSSMin, INSSMax, INSSAliquota1, INSSAliquota2, INSSTranportador,
-   Configuracao, ImpressaoRPA, LocalidadePadrao)
+   Configuracao, ImpressaoRPA, LocalidadePadrao,
+   IRDescontoSimplificado, IRReducaoAte, IRReducaoMaxima,
+   IRReducaoParcialAte, IRReducaoConstante, IRReducaoCoeficiente)
 VALUES
   (1, 1,
    2428.80,  0.0,   0.00,
@@ -22,4 +27,6 @@ VALUES
    4664.68, 27.5, 908.73,
    189.59, NULL, 5.0,
    NULL, 8475.55, 11.0, 20.0, NULL,
-   'O', 'D', NULL);
+   'O', 'D', NULL,
+   607.20, 5000.00, 312.89,
+   7350.00, 978.62, 0.133145);

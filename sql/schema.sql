@@ -104,5 +104,11 @@ CREATE TABLE parametros (
   Configuracao     CHAR(1)        NULL,
   ImpressaoRPA     CHAR(1)        NULL,
   LocalidadePadrao VARCHAR(60)    NULL,
+  IRDescontoSimplificado DECIMAL(13,2) NULL,
+  IRReducaoAte           DECIMAL(13,2) NULL,
+  IRReducaoMaxima        DECIMAL(13,2) NULL,
+  IRReducaoParcialAte    DECIMAL(13,2) NULL,
+  IRReducaoConstante     DECIMAL(13,2) NULL,
+  IRReducaoCoeficiente   DECIMAL(13,6) NULL,
   PRIMARY KEY (Registro)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

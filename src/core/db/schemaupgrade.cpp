@@ -1,5 +1,6 @@
 #include "core/db/schemaupgrade.h"
 
+#include "core/db/parametrosupgrade.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -84,6 +85,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
     static const QList<Step> list = {
         {1, QStringLiteral("INSSEmpresa em movimento"), addInssEmpresa},
         {2, QStringLiteral("índices de CNPJ e CPF"), indexDocuments},
+        {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
     };
     return list;
 }

@@ -1,5 +1,9 @@
 #include "core/receipts/receiptcalculation.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,6 +16,30 @@ bool isExempt(const QString &isentaINSS)
 
 // Income tax is withheld only above this much.
 constexpr Money withholdingFloor = Money::fromCents(1000);
+
+constexpr int coeficienteDecimals = 6;
+
+// A parameter the user left empty, as opposed to one set to 0.
+bool filled(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    return value.typeId() != QMetaType::QString || !value.toString().trimmed().isEmpty();
+}
+
+// What the reduction takes off the month's tax q for the month's taxable income:
+// never more than q, never below 0.
+Decimal reducao(const ReceiptCalculation::Parameters::Reducao &r, Money income, const Decimal &q)
+{
+    Decimal cut;
+    if (income <= r.Ate)
+        cut = r.Maxima.toDecimal();
+    else if (income <= r.ParcialAte)
+        cut = r.Constante.toDecimal() - r.Coeficiente * income.toDecimal();
+    if (cut > q)
+        cut = q;
+    return cut > Decimal() ? cut : Decimal();
+}
 
 } // namespace
 
@@ -32,6 +60,16 @@ ReceiptCalculation::Parameters::fromValues(const std::function<QVariant(const QS
         p.IRDeducao[i] = money(u"IR"_s + n + u"Deducao"_s);
     }
     p.IRDependente = money(u"IRDependente"_s);
+
+    if (filled(value(u"IRDescontoSimplificado"_s)))
+        p.IRDescontoSimplificado = money(u"IRDescontoSimplificado"_s);
+    const QStringList reducao = {u"IRReducaoAte"_s, u"IRReducaoMaxima"_s, u"IRReducaoParcialAte"_s,
+                                 u"IRReducaoConstante"_s, u"IRReducaoCoeficiente"_s};
+    if (std::any_of(reducao.cbegin(), reducao.cend(), [&](const QString &c) { return filled(value(c)); })) {
+        p.IRReducao = Parameters::Reducao{
+            money(reducao[0]), money(reducao[1]), money(reducao[2]), money(reducao[3]),
+            Decimal::fromVariant(value(reducao[4])).value_or(Decimal()).rounded(coeficienteDecimals)};
+    }
     return p;
 }
 
@@ -59,10 +97,15 @@ ReceiptCalculation::Result ReceiptCalculation::calculate(const Input &in)
         }
     }
 
-    Decimal b = ((in.Bruto + r.Adiantamentos) - (in.TINSS + r.INSS)).toDecimal();
-    b -= (in.TPensao >= in.PensaoPaga ? in.TPensao : in.PensaoPaga).toDecimal();
+    // The month's taxable income, before any deduction.
+    const Money income = in.Bruto + r.Adiantamentos;
+    Decimal deductions = (in.TINSS + r.INSS).toDecimal();
+    deductions += (in.TPensao >= in.PensaoPaga ? in.TPensao : in.PensaoPaga).toDecimal();
     if (in.DESCDependentes > Decimal())
-        b -= p.IRDependente * in.DESCDependentes;
+        deductions += p.IRDependente * in.DESCDependentes;
+    if (p.IRDescontoSimplificado && p.IRDescontoSimplificado->toDecimal() > deductions)
+        deductions = p.IRDescontoSimplificado->toDecimal();
+    const Decimal b = income.toDecimal() - deductions;
 
     Decimal q;
     if (b > Decimal()) {
@@ -75,6 +118,8 @@ ReceiptCalculation::Result ReceiptCalculation::calculate(const Input &in)
             if (b <= p.IRValor[i].toDecimal())
                 q = tax(i);
     }
+    if (p.IRReducao)
+        q -= reducao(*p.IRReducao, income, q);
 
     // The floor is decided on the exact amount; only what is withheld is rounded.
     const Decimal withheld = q - in.TIRPF.toDecimal();

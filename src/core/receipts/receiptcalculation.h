@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // The withholdings of one receipt over the month's running totals of the same
 // party. Pure: the receipt windows read the rows and write the results back.
@@ -27,6 +28,24 @@ public:
         Rate IRAliquota[5];
         Money IRDeducao[5];
         Money IRDependente;
+
+        // The simplified monthly discount: taken instead of the legal deductions
+        // when it is larger. Empty: the legal deductions only.
+        std::optional<Money> IRDescontoSimplificado;
+        // The reduction of the month's tax by the month's taxable income: up to
+        // Ate, at most Maxima; up to ParcialAte, Constante - Coeficiente x income;
+        // above, none. Empty when all its columns are; an empty one among filled
+        // ones reads as 0, like every other parameter.
+        struct Reducao
+        {
+            Money Ate;
+            Money Maxima;
+            Money ParcialAte;
+            Money Constante;
+            Decimal Coeficiente; // six decimals
+            bool operator==(const Reducao &) const = default;
+        };
+        std::optional<Reducao> IRReducao;
 
         // value(column) gives a column of the parameters row as stored (decimal
         // text, or null for 0).

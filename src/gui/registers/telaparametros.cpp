@@ -29,7 +29,15 @@ const QStringList kColumns = {
     QStringLiteral("IR4Deducao"), QStringLiteral("IR5Deducao"), QStringLiteral("IRDependente"),
     QStringLiteral("IRAposentadoria"), QStringLiteral("ISS"), QStringLiteral("INSSMin"), QStringLiteral("INSSMax"),
     QStringLiteral("INSSAliquota1"), QStringLiteral("INSSAliquota2"), QStringLiteral("INSSTranportador"),
-    QStringLiteral("Configuracao"), QStringLiteral("ImpressaoRPA"), QStringLiteral("LocalidadePadrao")};
+    QStringLiteral("Configuracao"), QStringLiteral("ImpressaoRPA"), QStringLiteral("LocalidadePadrao"),
+    QStringLiteral("IRDescontoSimplificado"), QStringLiteral("IRReducaoAte"), QStringLiteral("IRReducaoMaxima"),
+    QStringLiteral("IRReducaoParcialAte"), QStringLiteral("IRReducaoConstante"),
+    QStringLiteral("IRReducaoCoeficiente")};
+
+// The group of the 2026 income-tax rules stands between the IRPF table and the
+// settings, which move right by its width.
+constexpr int reducaoWidth = 150;
+constexpr int shift = reducaoWidth + 6;
 
 QLabel *label(QWidget *parent, const QString &text, int x, int y)
 {
@@ -49,7 +57,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     tahoma.setPointSize(8);
     setFont(tahoma);
-    setFixedSize(675, 365);
+    setFixedSize(675 + shift, 365);
     KeyNavigator::enableFor(this);
 
     // The table object: every column of the row, written back by its key as read.
@@ -100,9 +108,29 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     EDTIRAposentadoria = number(irpf, "EDTIRAposentadoria", QStringLiteral("IRAposentadoria"),
                                 QStringLiteral("Abat. Aposentado"), 150, 220, 91, 2);
 
+    // Empty fields leave the rules off.
+    QGroupBox *reducao = new QGroupBox(QStringLiteral(" Redução do IR "), this);
+    reducao->setObjectName(QStringLiteral("GBReducao"));
+    reducao->setGeometry(496, 8, reducaoWidth, 282);
+    const struct { DBNumericEdit **edit; const char *field; QString caption; int decimals; } reducaoFields[] = {
+        {&EDTIRDescontoSimplificado, "IRDescontoSimplificado", QStringLiteral("Desconto Simplificado"), 2},
+        {&EDTIRReducaoAte, "IRReducaoAte", QStringLiteral("Redução Total até"), 2},
+        {&EDTIRReducaoMaxima, "IRReducaoMaxima", QStringLiteral("Redução Máxima"), 2},
+        {&EDTIRReducaoParcialAte, "IRReducaoParcialAte", QStringLiteral("Redução Parcial até"), 2},
+        {&EDTIRReducaoConstante, "IRReducaoConstante", QStringLiteral("Constante"), 2},
+        {&EDTIRReducaoCoeficiente, "IRReducaoCoeficiente", QStringLiteral("Coeficiente"), 6},
+    };
+    int y = 16;
+    for (const auto &f : reducaoFields) {
+        const QByteArray name = QByteArray("EDT") + f.field;
+        *f.edit = number(reducao, name.constData(), QString::fromLatin1(f.field), f.caption, 12, y, 91, f.decimals);
+        y += 40;
+    }
+    label(reducao, QStringLiteral("x Rend."), 12 + 91 + 3, 216 + 18);
+
     RGConfiguracao = new DBRadioGroup(QStringLiteral(" Tipo de Configuração "), this);
     RGConfiguracao->setObjectName(QStringLiteral("RGConfiguracao"));
-    RGConfiguracao->setGeometry(496, 8, 166, 62);
+    RGConfiguracao->setGeometry(496 + shift, 8, 166, 62);
     RGConfiguracao->addChoice(QStringLiteral("Organização"), QStringLiteral("O"));
     RGConfiguracao->addChoice(QStringLiteral("Autonomo"), QStringLiteral("A"));
     RGConfiguracao->addChoice(QStringLiteral("Multi"), QStringLiteral("M"));
@@ -110,14 +138,14 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 
     RGImpressao = new DBRadioGroup(QStringLiteral(" Impressão do RPA "), this);
     RGImpressao->setObjectName(QStringLiteral("RGImpressao"));
-    RGImpressao->setGeometry(497, 83, 166, 65);
+    RGImpressao->setGeometry(497 + shift, 83, 166, 65);
     RGImpressao->addChoice(QStringLiteral("RPA em 1 Via"), QStringLiteral("1"));
     RGImpressao->addChoice(QStringLiteral("RPA em 2 Vias"), QStringLiteral("2"));
     RGImpressao->addChoice(QStringLiteral("RPA e Declaração INSS"), QStringLiteral("D"));
     RGImpressao->bind(Parametros, QStringLiteral("ImpressaoRPA"));
 
     QGroupBox *numero = new QGroupBox(QStringLiteral(" Número Inicial "), this);
-    numero->setGeometry(496, 154, 163, 65);
+    numero->setGeometry(496 + shift, 154, 163, 65);
     label(numero, QStringLiteral("RPA No."), 12, 18);
     EDTRPANumero = new DBEdit(numero);
     EDTRPANumero->setObjectName(QStringLiteral("EDTRPANumero"));
@@ -128,7 +156,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     // Kept in the row but not offered for editing.
     GBLocalidade = new QGroupBox(QStringLiteral(" Localidade Padrão "), this);
     GBLocalidade->setObjectName(QStringLiteral("GBLocalidade"));
-    GBLocalidade->setGeometry(496, 221, 163, 68);
+    GBLocalidade->setGeometry(496 + shift, 221, 163, 68);
     label(GBLocalidade, QStringLiteral("Localidade"), 8, 18);
     EDTLocalidade = new DBEdit(GBLocalidade);
     EDTLocalidade->setObjectName(QStringLiteral("EDTLocalidade"));
@@ -138,22 +166,23 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 
     SpeedButton4 = new QPushButton(QStringLiteral("Confirma"), this);
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setGeometry(237, 302, 91, 31);
+    SpeedButton4->setGeometry(237 + shift / 2, 302, 91, 31);
     connect(SpeedButton4, &QPushButton::clicked, this, &TTelaParametros::SpeedButton4Click);
     SpeedButton5 = new QPushButton(QStringLiteral("Cancela"), this);
     SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setGeometry(347, 302, 91, 31);
+    SpeedButton5->setGeometry(347 + shift / 2, 302, 91, 31);
     connect(SpeedButton5, &QPushButton::clicked, this, &TTelaParametros::SpeedButton5Click);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 365 - 20, 675, 20);
+    StatusBar1->setGeometry(0, 365 - 20, 675 + shift, 20);
 
     QList<QWidget *> order = {EDTINSSMin, EDTINSSAliquota1, EDTINSSMax, EDTINSSAliquota2, EDTINSSTranportador, EDTISS};
     for (int i = 0; i < 5; ++i)
         order << EDTIRValor[i] << EDTIRAliquota[i] << EDTIRDeducao[i];
-    order << EDTIRDependente << EDTIRAposentadoria;
+    order << EDTIRDependente << EDTIRAposentadoria << EDTIRDescontoSimplificado << EDTIRReducaoAte
+          << EDTIRReducaoMaxima << EDTIRReducaoParcialAte << EDTIRReducaoConstante << EDTIRReducaoCoeficiente;
     for (QRadioButton *b : RGConfiguracao->choices())
         order << b;
     for (QRadioButton *b : RGImpressao->choices())

@@ -25,6 +25,8 @@ public:
     DBNumericEdit *EDTISS;
     DBNumericEdit *EDTIRValor[5], *EDTIRAliquota[5], *EDTIRDeducao[5];
     DBNumericEdit *EDTIRDependente, *EDTIRAposentadoria;
+    DBNumericEdit *EDTIRDescontoSimplificado, *EDTIRReducaoAte, *EDTIRReducaoMaxima, *EDTIRReducaoParcialAte,
+        *EDTIRReducaoConstante, *EDTIRReducaoCoeficiente;
     DBRadioGroup *RGConfiguracao, *RGImpressao;
     DBEdit *EDTRPANumero, *EDTLocalidade;
     QGroupBox *GBLocalidade;

@@ -1,4 +1,5 @@
 #include "core/settings/settingsstore.h"
+#include "core/db/parametrosupgrade.h"
 #include "core/db/tdm.h"
 #include "core/db/schemaupgrade.h"
 #include "testdatabase.h"
@@ -28,6 +29,7 @@ private slots:
     void upgradeRunsOnceAndRecordsTheVersion();
     void newerDatabaseIsRefusedUntouched();
     void lostSessionIsOpenedAgain();
+    void incomeTaxColumnsAddedEmpty();
     void perfilTexts_data();
     void perfilTexts();
 
@@ -273,6 +275,40 @@ void TestTDM::lostSessionIsOpenedAgain()
     const qint64 again = Connection::sessionId(dm.MyDB());
     QVERIFY(again > 0 && again != session);
     QVERIFY(dm.Usuarios->isOpen());
+}
+
+// A parameters row from before the 2026 rules gets their columns, empty, and keeps
+// its values; a second run finds them and changes nothing.
+void TestTDM::incomeTaxColumnsAddedEmpty()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(u"ALTER TABLE parametros DROP COLUMN IRDescontoSimplificado, DROP COLUMN IRReducaoAte, "
+                              "DROP COLUMN IRReducaoMaxima, DROP COLUMN IRReducaoParcialAte, "
+                              "DROP COLUMN IRReducaoConstante, DROP COLUMN IRReducaoCoeficiente;"
+                              "INSERT INTO parametros (Registro, IR5Deducao, Configuracao) VALUES (1, 908.73, 'A')"_s));
+    writeSettings(tdb.target());
+    TDM dm;
+    QCOMPARE(dm.DataModuleCreate(), QString());
+    const QString columns = u"SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION SEPARATOR ', ') "
+                            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'parametros' "
+                            "AND (COLUMN_NAME LIKE 'IRDesconto%' OR COLUMN_NAME LIKE 'IRReducao%')"_s;
+    const QString expected = u"IRDescontoSimplificado decimal(13,2), IRReducaoAte decimal(13,2), "
+                             "IRReducaoMaxima decimal(13,2), IRReducaoParcialAte decimal(13,2), "
+                             "IRReducaoConstante decimal(13,2), IRReducaoCoeficiente decimal(13,6)"_s;
+    QCOMPARE(tdb.scalar(columns).toString(), expected);
+    QCOMPARE(tdb.scalar(u"select concat_ws('|', IR5Deducao, Configuracao, coalesce(IRDescontoSimplificado, IRReducaoAte, "
+                         "IRReducaoMaxima, IRReducaoParcialAte, IRReducaoConstante, IRReducaoCoeficiente, 'empty')) "
+                         "from parametros"_s).toString(),
+             u"908.73|A|empty"_s);
+
+    QString error;
+    QVERIFY2(ParametrosUpgrade::addIncomeTaxRules(dm.MyDB(), &error), qPrintable(error));
+    QCOMPARE(tdb.scalar(columns).toString(), expected);
+
+    QVERIFY_DB(tdb, tdb.exec(u"DROP TABLE parametros"_s));
+    QVERIFY(!ParametrosUpgrade::addIncomeTaxRules(dm.MyDB(), &error));
+    QVERIFY2(error.contains(u"parametros"_s), qPrintable(error));
 }
 
 void TestTDM::perfilTexts_data()

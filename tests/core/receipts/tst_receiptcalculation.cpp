@@ -77,6 +77,16 @@ Parameters firstRunParameters()
     return p;
 }
 
+// The first-run tables with the monthly simplified discount and the reduction of
+// 2026: none up to 5.000,00 of income, 978,62 - 0,133145 x income up to 7.350,00.
+Parameters parameters2026()
+{
+    Parameters p = firstRunParameters();
+    p.IRDescontoSimplificado = m("607.20");
+    p.IRReducao = Parameters::Reducao{m("5000"), m("312.89"), m("7350"), m("978.62"), d("0.133145")};
+    return p;
+}
+
 // The first receipt of the month: 2,800.00 gross, a worker with one dependant and
 // no ISS enrolment, an organization that is not exempt.
 Input firstReceipt(const std::function<void(Input &)> &change = {})
@@ -117,6 +127,30 @@ Input incomeTaxOnly(const char *bruto, const Parameters &parameters = examplePar
     });
 }
 
+// A receipt under the 2026 rules: ISS 5 %, INSS 11 %, no dependants, nothing else
+// in the month.
+Input receipt2026(const char *bruto, const std::function<void(Input &)> &change = {})
+{
+    return firstReceipt([&](Input &in) {
+        in.parameters = parameters2026();
+        in.Bruto = m(bruto);
+        in.DESCDependentes = Decimal();
+        if (change)
+            change(in);
+    });
+}
+
+// The same receipt with the two rules off, as a database from before them reads.
+Input receiptWithoutRules(const char *bruto, const std::function<void(Input &)> &change = {})
+{
+    return receipt2026(bruto, [&](Input &in) {
+        in.parameters.IRDescontoSimplificado.reset();
+        in.parameters.IRReducao.reset();
+        if (change)
+            change(in);
+    });
+}
+
 } // namespace
 
 class TestReceiptCalculation : public QObject
@@ -128,6 +162,7 @@ private slots:
     void inssEmpresa_data();
     void inssEmpresa();
     void parametersFromRow();
+    void rulesOf2026FromRow();
 };
 
 void TestReceiptCalculation::calculate_data()
@@ -305,6 +340,74 @@ void TestReceiptCalculation::calculate_data()
     // A dependant count stored with decimals deducts exactly that share.
     QTest::newRow("one and a half dependants")
         << firstReceipt([](Input &in) { in.DESCDependentes = d("1.5"); }) << res("140", "0", "308", "40.28", "2311.72");
+
+    // 2026. Up to 5.000,00 the discount of 607,20 beats the INSS and the tax is
+    // cut to nothing; 5.000,00 - 607,20 = 4.392,80 is taxed 312,89, the cut itself.
+    QTest::newRow("2026: 3.000,00") << receipt2026("3000") << res("150", "0", "330", "0", "2520");
+    QTest::newRow("2026: 5.000,00") << receipt2026("5000") << res("250", "0", "550", "0", "4200");
+    // Tax 312,89225; the formula gives 312,8936855, more than the tax.
+    QTest::newRow("2026: 5.000,01, formula above the tax")
+        << receipt2026("5000.01") << res("250", "0", "550", "0", "4200.01");
+    // Base 6.000,00 - 660,00 (INSS above the discount) = 5.340,00: 1.468,50 - 908,73
+    // = 559,77, less 978,62 - 0,133145 x 6.000,00 = 179,75.
+    QTest::newRow("2026: 6.000,00") << receipt2026("6000") << res("300", "0", "660", "380.02", "4659.98");
+    // Base 6.541,50: 890,1825 less 978,62 - 978,61575 = 0,00425.
+    QTest::newRow("2026: 7.350,00") << receipt2026("7350") << res("367.50", "0", "808.50", "890.18", "5283.82");
+    // Base 6.541,51: 890,18525, no cut.
+    QTest::newRow("2026: 7.350,01") << receipt2026("7350.01") << res("367.50", "0", "808.50", "890.19", "5283.82");
+    // The limit belongs to the cut: with 880,18 already withheld, 0,00425 of cut
+    // leaves 9,99825, not above 10,00; a cent more of income leaves 10,00525.
+    QTest::newRow("2026: 7.350,00 still cut, seen at the floor")
+        << receipt2026("7350", [](Input &in) { in.TIRPF = m("880.18"); })
+        << res("367.50", "0", "808.50", "0", "6174");
+    QTest::newRow("2026: 7.350,01 not cut, seen at the floor")
+        << receipt2026("7350.01", [](Input &in) { in.TIRPF = m("880.18"); })
+        << res("367.50", "0", "808.50", "10.01", "6164");
+    // A limit typed past the formula's zero: at 7.500,00 it gives -19,9675, which
+    // must not add to the tax of 6.675,00 (926,895).
+    QTest::newRow("2026: formula below zero adds nothing")
+        << receipt2026("7500", [](Input &in) { in.parameters.IRReducao->ParcialAte = m("8000"); })
+        << res("375", "0", "825", "926.90", "5373.10");
+    QTest::newRow("2026: 10.000,00") << receipt2026("10000") << res("500", "0", "932.31", "1584.88", "6982.81");
+
+    // The cut follows the month's income, not the receipt's. 5.500,00 in a month:
+    // base 5.500,00 - 607,20 = 4.892,80: 1.345,52 - 908,73 = 436,79, less 246,3225.
+    QTest::newRow("2026: 5.500,00 in one receipt") << receipt2026("5500") << res("275", "0", "605", "190.47", "4429.53");
+    QTest::newRow("2026: 2.500,00 after 3.000,00")
+        << receipt2026("2500", [](Input &in) {
+               in.TBruto = m("3000");
+               in.TINSS = m("330");
+           })
+        << res("125", "3000", "275", "190.47", "1909.53");
+    // 7.000,00 in a month: 804,52 less 46,605 = 757,915; 380,02 withheld on the first.
+    QTest::newRow("2026: 7.000,00 in one receipt") << receipt2026("7000") << res("350", "0", "770", "757.92", "5122.08");
+    QTest::newRow("2026: 1.000,00 after 6.000,00")
+        << receipt2026("1000", [](Input &in) {
+               in.TBruto = m("6000");
+               in.TINSS = m("660");
+               in.TIRPF = m("380.02");
+           })
+        << res("50", "6000", "110", "377.90", "462.10");
+
+    // The discount only where it is larger than the legal deductions.
+    // 7.000,00, 3 dependants: 770,00 + 568,77 = 1.338,77; 648,10825 - 46,605.
+    QTest::newRow("2026: three dependants keep the legal deductions")
+        << receipt2026("7000", [](Input &in) { in.DESCDependentes = d("3"); })
+        << res("350", "0", "770", "601.50", "5278.50");
+    // 5.500,00, one dependant: 605,00 + 189,59 = 794,59; 385,25775 - 246,3225.
+    QTest::newRow("2026: one dependant keeps the legal deductions")
+        << receipt2026("5500", [](Input &in) { in.DESCDependentes = d("1"); })
+        << res("275", "0", "605", "138.94", "4481.06");
+    // INSS collected elsewhere: nothing to deduct, so 8.000,00 - 607,20 = 7.392,80.
+    QTest::newRow("2026: no INSS, the discount")
+        << receipt2026("8000", [](Input &in) { in.INSS_Rec = m("9000"); }) << res("400", "0", "0", "1124.29", "6475.71");
+
+    // Without the rules (empty columns) the same receipts are taxed as before.
+    QTest::newRow("rules off: 3.000,00") << receiptWithoutRules("3000") << res("150", "0", "330", "18.09", "2501.91");
+    QTest::newRow("rules off: 6.000,00") << receiptWithoutRules("6000") << res("300", "0", "660", "559.77", "4480.23");
+    QTest::newRow("rules off: 8.000,00, no INSS")
+        << receiptWithoutRules("8000", [](Input &in) { in.INSS_Rec = m("9000"); })
+        << res("400", "0", "0", "1291.27", "6308.73");
 }
 
 void TestReceiptCalculation::calculate()
@@ -353,7 +456,9 @@ void TestReceiptCalculation::parametersFromRow()
                                  u"IRDependente"_s, u"IR1Valor"_s, u"IR1Aliquota"_s, u"IR1Deducao"_s,
                                  u"IR2Valor"_s, u"IR2Aliquota"_s, u"IR2Deducao"_s, u"IR3Valor"_s,
                                  u"IR3Aliquota"_s, u"IR3Deducao"_s, u"IR4Valor"_s, u"IR4Aliquota"_s,
-                                 u"IR4Deducao"_s, u"IR5Valor"_s, u"IR5Aliquota"_s, u"IR5Deducao"_s};
+                                 u"IR4Deducao"_s, u"IR5Valor"_s, u"IR5Aliquota"_s, u"IR5Deducao"_s,
+                                 u"IRDescontoSimplificado"_s, u"IRReducaoAte"_s, u"IRReducaoMaxima"_s,
+                                 u"IRReducaoParcialAte"_s, u"IRReducaoConstante"_s, u"IRReducaoCoeficiente"_s};
     for (const QString &c : columns)
         row.insert(c, u"%1.05"_s.arg(next++));
     QStringList asked;
@@ -373,12 +478,46 @@ void TestReceiptCalculation::parametersFromRow()
         QCOMPARE(p.IRAliquota[i], rate(7 + 3 * i));
         QCOMPARE(p.IRDeducao[i], money(8 + 3 * i));
     }
+    QCOMPARE(p.IRDescontoSimplificado, std::optional<Money>(money(21)));
+    QVERIFY(p.IRReducao);
+    QCOMPARE(*p.IRReducao, (Parameters::Reducao{money(22), money(23), money(24), money(25), d("26.05")}));
+    asked.removeDuplicates();
     asked.sort();
     QStringList expected = columns;
     expected.sort();
     QCOMPARE(asked, expected);
     // A null column is 0.
     QCOMPARE(Parameters::fromValues([](const QString &) { return QVariant(); }).INSSMax, Money());
+}
+
+// Empty columns (or none, on a database from before them) leave a rule off; a value
+// of 0 is a value.
+void TestReceiptCalculation::rulesOf2026FromRow()
+{
+    const auto read = [](const QVariantMap &row) {
+        return Parameters::fromValues([&](const QString &column) { return row.value(column); });
+    };
+    const QVariantMap filled = {{u"IRDescontoSimplificado"_s, u"607.20"_s}, {u"IRReducaoAte"_s, u"5000.00"_s},
+                                {u"IRReducaoMaxima"_s, u"312.89"_s},        {u"IRReducaoParcialAte"_s, u"7350.00"_s},
+                                {u"IRReducaoConstante"_s, u"978.62"_s},     {u"IRReducaoCoeficiente"_s, u"0.133145"_s}};
+    QCOMPARE(read(filled).IRReducao->Coeficiente.toText(), u"0.133145"_s);
+
+    const Parameters none = read({});
+    QVERIFY(!none.IRDescontoSimplificado);
+    QVERIFY(!none.IRReducao);
+    QVariantMap empty;
+    for (auto it = filled.cbegin(); it != filled.cend(); ++it)
+        empty.insert(it.key(), it.key() == u"IRReducaoAte"_s ? QVariant(QString()) : QVariant());
+    QVERIFY(!read(empty).IRDescontoSimplificado);
+    QVERIFY(!read(empty).IRReducao);
+
+    QVariantMap zero = filled;
+    zero[u"IRDescontoSimplificado"_s] = u"0.00"_s;
+    QCOMPARE(read(zero).IRDescontoSimplificado, std::optional<Money>(Money()));
+    QVariantMap partial = filled;
+    partial.remove(u"IRReducaoCoeficiente"_s);
+    QVERIFY(read(partial).IRReducao);
+    QCOMPARE(read(partial).IRReducao->Coeficiente, Decimal());
 }
 
 QTEST_APPLESS_MAIN(TestReceiptCalculation)

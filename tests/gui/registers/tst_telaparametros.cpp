@@ -87,7 +87,8 @@ void TestTelaParametros::emptyTableGetsItsRowOnConfirm()
     // Every other value of the row is empty too.
     QCOMPARE(m_db->scalar(u"select count(*) from parametros where coalesce(IR2Valor, IR3Valor, IR4Valor, IR5Valor, "
                            "IR1Aliquota, IR5Aliquota, IR1Deducao, IR5Deducao, IRDependente, IRAposentadoria, INSSMin, "
-                           "INSSAliquota1, INSSAliquota2, INSSTranportador) is null"_s).toInt(), 1);
+                           "INSSAliquota1, INSSAliquota2, INSSTranportador, IRDescontoSimplificado, IRReducaoAte, "
+                           "IRReducaoMaxima, IRReducaoParcialAte, IRReducaoConstante, IRReducaoCoeficiente) is null"_s).toInt(), 1);
 }
 
 void TestTelaParametros::cancelOrTitleBarStoresNothing_data()
@@ -136,6 +137,12 @@ void TestTelaParametros::storedRowIsShown()
     QCOMPARE(w->EDTISS->text(), u"5,0"_s);
     QCOMPARE(w->EDTINSSMin->text(), QString());
     QCOMPARE(w->EDTRPANumero->text(), u"250"_s);
+    QCOMPARE(w->EDTIRDescontoSimplificado->text(), u"607,20"_s);
+    QCOMPARE(w->EDTIRReducaoAte->text(), u"5.000,00"_s);
+    QCOMPARE(w->EDTIRReducaoMaxima->text(), u"312,89"_s);
+    QCOMPARE(w->EDTIRReducaoParcialAte->text(), u"7.350,00"_s);
+    QCOMPARE(w->EDTIRReducaoConstante->text(), u"978,62"_s);
+    QCOMPARE(w->EDTIRReducaoCoeficiente->text(), u"0,133145"_s);
     QCOMPARE(w->RGConfiguracao->selected(), 1);
     QCOMPARE(w->RGImpressao->selected(), 1);
 }
@@ -200,12 +207,14 @@ void TestTelaParametros::firstRunTablesGivePublishedResults_data()
     QTest::addColumn<QString>("inss");
     QTest::addColumn<QString>("irrf");
     QTest::addColumn<QString>("liquido");
-    // 3.000,00: INSS 330,00; base 2.670,00 in the 7,5 % bracket: 200,25 - 182,16 = 18,09.
-    QTest::newRow("3000") << u"3000"_s << u"0"_s << u"150,00"_s << u"330,00"_s << u"18,09"_s << u"2.501,91"_s;
+    // 3.000,00: INSS 330,00 is below the simplified discount; base 3.000,00 - 607,20
+    // = 2.392,80 is exempt.
+    QTest::newRow("3000") << u"3000"_s << u"0"_s << u"150,00"_s << u"330,00"_s << u"0,00"_s << u"2.520,00"_s;
     // 2.700,00: INSS 297,00; base 2.403,00 is exempt.
     QTest::newRow("2700 exempt") << u"2700"_s << u"0"_s << u"135,00"_s << u"297,00"_s << u"0,00"_s << u"2.268,00"_s;
-    // 6.000,00, one dependant: INSS 660,00; base 5.150,41 at 27,5 %: 1.416,36 - 908,73 = 507,63.
-    QTest::newRow("6000 one dependant") << u"6000"_s << u"1"_s << u"300,00"_s << u"660,00"_s << u"507,63"_s << u"4.532,37"_s;
+    // 6.000,00, one dependant: INSS 660,00; base 5.150,41 at 27,5 %: 1.416,36275 - 908,73
+    // = 507,63275, reduced by 978,62 - 0,133145 x 6.000,00 = 179,75.
+    QTest::newRow("6000 one dependant") << u"6000"_s << u"1"_s << u"300,00"_s << u"660,00"_s << u"327,88"_s << u"4.712,12"_s;
     // 10.000,00: INSS at the ceiling, 11 % of 8.475,55 = 932,31; base 9.067,69: 2.493,61 - 908,73 = 1.584,88.
     QTest::newRow("10000 ceiling") << u"10000"_s << u"0"_s << u"500,00"_s << u"932,31"_s << u"1.584,88"_s << u"6.982,81"_s;
 }
@@ -249,6 +258,9 @@ void TestTelaParametros::typedValuesStoredAsShown()
     WidgetDriver::type(w->EDTISS, u"7,55"_s);
     QTest::keyClick(w->EDTISS, Qt::Key_Tab);
     QCOMPARE(w->EDTISS->text(), u"7,6"_s);
+    WidgetDriver::type(w->EDTIRReducaoCoeficiente, u"0,1331455"_s);
+    QTest::keyClick(w->EDTIRReducaoCoeficiente, Qt::Key_Tab);
+    QCOMPARE(w->EDTIRReducaoCoeficiente->text(), u"0,133146"_s);
     WidgetDriver::type(w->EDTINSSMax, u"R$ 9.000"_s);
     // Confirmed straight from the edit.
     QTest::keyClick(w->EDTINSSMax, Qt::Key_Tab);
@@ -274,8 +286,9 @@ void TestTelaParametros::typedValuesStoredAsShown()
     WidgetDriver::click(again->SpeedButton5);
     QTRY_VERIFY(m_windows.last().isNull());
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax) from parametros"_s).toString(),
-             u"2500.00|1500.00|7.60|9000.00"_s);
+    QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax, IRReducaoCoeficiente) "
+                           "from parametros"_s).toString(),
+             u"2500.00|1500.00|7.60|9000.00|0.133146"_s);
 }
 
 QTEST_MAIN(TestTelaParametros)
