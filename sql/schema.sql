@@ -5,7 +5,7 @@
 CREATE TABLE usuarios (
   Codigo      INT          NOT NULL,
   Login       VARCHAR(20)  NULL,
-  Senha       VARCHAR(20)  NULL,
+  Senha       VARCHAR(128) NULL,
   Nome        VARCHAR(50)  NULL,
   Perfil      INT          NULL,
   Adm         INT          NULL,

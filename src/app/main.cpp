@@ -1,5 +1,6 @@
 #include "gui/shell/telaprincipal.h"
 #include "core/commandline.h"
+#include "core/access/accesscontrol.h"
 #include "core/db/tdm.h"
 #include "gui/shell/dialogmessages.h"
 #include "core/messages.h"
@@ -58,7 +59,16 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         messages().error(error);
 
+    // A refused login or confirmation ends the program: no window stays up.
+    AccessControl::setEndProgram([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->hide();
+        QCoreApplication::exit(1);
+    });
+
     TTelaPrincipal main(&dm);
+    if (main.accessDenied())
+        return 1;
     // Without a window manager "maximised" means nothing; fill the screen anyway.
     if (const QScreen *screen = main.screen())
         main.setGeometry(screen->availableGeometry());

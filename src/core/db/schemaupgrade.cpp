@@ -1,6 +1,7 @@
 #include "core/db/schemaupgrade.h"
 
 #include "core/db/parametrosupgrade.h"
+#include "core/db/passwordcolumn.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -86,6 +87,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {1, QStringLiteral("INSSEmpresa em movimento"), addInssEmpresa},
         {2, QStringLiteral("índices de CNPJ e CPF"), indexDocuments},
         {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
+        {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
     };
     return list;
 }

@@ -31,22 +31,7 @@ TDM::TDM(QObject *parent) : QObject(parent)
     m_monitor = new ConnectionMonitor(myDbName + QStringLiteral("-check-%1").arg(quintptr(this), 0, 16), this);
     connect(m_monitor, &ConnectionMonitor::checked, this, &TDM::onChecked);
 
-    Usuarios = new Query(myDbName, this);
-    Usuarios->setObjectName(QStringLiteral("Usuarios"));
-    Usuarios->setSql(QStringLiteral("Select * from usuarios\norder by Login"));
-    Usuarios->setFields({QStringLiteral("Codigo"), QStringLiteral("Login"), QStringLiteral("Senha"),
-                         QStringLiteral("Nome"), QStringLiteral("Perfil"), QStringLiteral("Adm")});
-    Usuarios->setInsertSql(QStringLiteral(
-        "INSERT INTO usuarios\n  (Codigo, Login, Senha, Nome, Perfil, Adm)\nVALUES\n"
-        "  (:Codigo, :Login, :Senha, :Nome, :Perfil, :Adm)"));
-    Usuarios->setUpdateSql(QStringLiteral(
-        "UPDATE usuarios\nSET\n  Codigo = :Codigo, Login = :Login, Senha = :Senha, Nome = :Nome, "
-        "Perfil = :Perfil, Adm = :Adm\nWHERE\n  Codigo = :Old_Codigo"));
-    Usuarios->setDeleteSql(QStringLiteral("DELETE FROM usuarios\nWHERE\n  Codigo = :Old_Codigo"));
-    Usuarios->setRefreshSql(QStringLiteral(
-        "SELECT usuarios.Codigo, usuarios.Login, usuarios.Senha, usuarios.Nome, usuarios.Perfil, "
-        "usuarios.Adm FROM usuarios\nWHERE\n  usuarios.Codigo = :Codigo"));
-    Usuarios->setKeyFields({QStringLiteral("Codigo")});
+    Usuarios = usuariosQuery(myDbName, this);
 
     // Only the first organization is read, by the upgrade.
     Empresas = new Query(myDbName, this);
@@ -71,6 +56,27 @@ TDM::~TDM()
     Connection::remove(mySqlName);
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+Query *TDM::usuariosQuery(const QString &connection, QObject *parent)
+{
+    auto *q = new Query(connection, parent);
+    q->setObjectName(QStringLiteral("Usuarios"));
+    q->setSql(QStringLiteral("Select * from usuarios\norder by Login"));
+    q->setFields({QStringLiteral("Codigo"), QStringLiteral("Login"), QStringLiteral("Senha"),
+                         QStringLiteral("Nome"), QStringLiteral("Perfil"), QStringLiteral("Adm")});
+    q->setInsertSql(QStringLiteral(
+        "INSERT INTO usuarios\n  (Codigo, Login, Senha, Nome, Perfil, Adm)\nVALUES\n"
+        "  (:Codigo, :Login, :Senha, :Nome, :Perfil, :Adm)"));
+    q->setUpdateSql(QStringLiteral(
+        "UPDATE usuarios\nSET\n  Codigo = :Codigo, Login = :Login, Senha = :Senha, Nome = :Nome, "
+        "Perfil = :Perfil, Adm = :Adm\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setDeleteSql(QStringLiteral("DELETE FROM usuarios\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setRefreshSql(QStringLiteral(
+        "SELECT usuarios.Codigo, usuarios.Login, usuarios.Senha, usuarios.Nome, usuarios.Perfil, "
+        "usuarios.Adm FROM usuarios\nWHERE\n  usuarios.Codigo = :Codigo"));
+    q->setKeyFields({QStringLiteral("Codigo")});
+    return q;
 }
 
 TDM *TDM::instance()

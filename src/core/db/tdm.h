@@ -64,6 +64,9 @@ public:
     static bool perfilFromText(const QString &text, QVariant *perfil); // false: leave unchanged
 
     static QStringList movimentoFields();
+    // The users query with its statements, as the data module and the users
+    // register both keep it.
+    static Query *usuariosQuery(const QString &connection, QObject *parent);
 
 signals:
     // MyDB came up or went down; isConnected() tells which.

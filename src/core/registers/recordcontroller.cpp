@@ -87,9 +87,10 @@ bool RecordController::FormShow()
     return true;
 }
 
-void RecordController::FormClose()
+bool RecordController::FormClose()
 {
     m_query->close();
+    return true;
 }
 
 void RecordController::BTIncluiClick()

@@ -90,16 +90,20 @@ public:
     static QString containsPattern(const QString &typed);
 
     bool FormShow();
-    void FormClose();
-    void BTIncluiClick();
-    void BTAlteraClick();
+    // False when the window must stay open.
+    virtual bool FormClose();
+    virtual void BTIncluiClick();
+    virtual void BTAlteraClick();
     void BTDesisteClick();
     void BTGravaClick();
-    void BTExcluiClick();
+    virtual void BTExcluiClick();
     void BTFiltraClick();
     void EDTFiltroEnter();
     void EDTFiltroExit(const QString &text);
     void BTImprimeClick();
+
+protected:
+    RecordView *view() const { return m_view; }
 
 private:
     bool isEmptyValue(const QString &field) const;

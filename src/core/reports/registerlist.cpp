@@ -1,5 +1,7 @@
 #include "core/reports/registerlist.h"
 
+#include "core/db/tdm.h"
+#include "core/report/reportcontext.h"
 #include "core/reports/pageheader.h"
 #include "core/text/format.h"
 
@@ -48,6 +50,22 @@ Report empresas()
     d.add(ReportItem::masked({131.2, 0.5, 33.6, 4}, QStringLiteral("CNPJ"), Format::cnpjMask).size(9));
     // Ticked only for "S": every other value, "s" included, means not exempt.
     d.add(ReportItem::checkBox({175.7, 0.4, 4.2, 4.2}, QStringLiteral("IsentaINSS"), QStringLiteral("S")));
+    return r;
+}
+
+Report usuarios()
+{
+    Report r = portraitList(QStringLiteral("Relação de Usuários"));
+    PageHeader::portrait(r, QStringLiteral("Relação de Usuários"),
+           {{QStringLiteral("Login"), 2.6}, {QStringLiteral("Nome"), 30.4}, {QStringLiteral("Perfil de Acesso"), 116.9}});
+    ReportBand &d = r.detail();
+    d.setHeight(5.8);
+    d.add(ReportItem::field({2.6, 0.5, 17.2, 4.5}, QStringLiteral("Login")).size(10));
+    d.add(ReportItem::field({30.4, 0.5, 71.7, 4.5}, QStringLiteral("Nome")).size(10));
+    // ppDBText3GetText: the profile by name, as the grid shows it.
+    d.add(ReportItem::computed({116.9, 0.5, 41.0, 4.5}, [](const ReportContext &c) {
+              return TDM::perfilText(c.value(QStringLiteral("Perfil")));
+          }).size(10));
     return r;
 }
 

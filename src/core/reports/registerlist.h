@@ -7,5 +7,6 @@ namespace RegisterList {
 
 Report autonomos(); // "Relação de Autonomos" over Codigo, Nome, CPF, INSS, ISSNumero
 Report empresas();  // "Relação de Empresas" over Codigo, Empresa, CNPJ, IsentaINSS
+Report usuarios();  // "Relação de Usuários" over Login, Nome, Perfil (by its name)
 
 } // namespace RegisterList

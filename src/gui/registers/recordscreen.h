@@ -49,7 +49,7 @@ public:
     bool acceptTyping() override;
 
 public slots:
-    void FuncoesTimer();
+    virtual void FuncoesTimer();
     void BTIncluiClick();
     void BTAlteraClick();
     void BTExcluiClick();
@@ -61,6 +61,8 @@ public slots:
 protected:
     // Called by the register's constructor once its panel is built.
     void setup(Query *mainQuery, const RecordRules &rules);
+    // The same with a register's own controller (made over this window as its view).
+    void setup(RecordController *controller);
     void setPanel(const QString &title, const QRect &geometry);
     // Leaving this field saves, as the save button does.
     void setSaveField(QWidget *field);

@@ -1,6 +1,10 @@
 #include "gui/shell/telaprincipal.h"
 
 #include "gui/shell/backgroundmdiarea.h"
+#include "core/access/accesscontrol.h"
+#include "gui/shell/idlewatcher.h"
+#include "gui/shell/logindialog.h"
+#include "gui/registers/telausuarios.h"
 #include "core/db/query.h"
 #include "core/settings/settingsstore.h"
 #include "core/db/tdm.h"
@@ -67,6 +71,8 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     fitToScreen();
     setWindowIcon(Artwork::trayIcon());
     m_cripto.setKey(SettingsStore::cipherKey());
+    Senha = new AccessControl(m_dm ? m_dm->Usuarios : nullptr, &m_cripto, this);
+    m_idleWatcher = new IdleWatcher(&Senha->idle(), [this] { runConfirmation(); }, this);
 
     m_mdi = new BackgroundMdiArea(Artwork::background());
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -328,7 +334,38 @@ void TTelaPrincipal::FormCreate()
         Skin::switchOff();
     if (!m_dm || !m_dm->isConnected())
         return;
-    // The login comes with the access control; with no users there is none to ask.
+    // With no users (or a users table that cannot be read) there is nobody to ask.
+    if (m_dm->Usuarios->isOpen() && m_dm->Usuarios->recordCount() > 0)
+        runLogin();
+}
+
+bool TTelaPrincipal::accessDenied() const
+{
+    return Senha->hasEnded();
+}
+
+void TTelaPrincipal::runLogin()
+{
+    LoginDialog dialog(Senha, LoginDialog::Mode::Login);
+    if (dialog.exec() != QDialog::Accepted)
+        Senha->SenhaError(0);
+}
+
+void TTelaPrincipal::runConfirmation()
+{
+    IdleClock &idle = Senha->idle();
+    if (!Senha->isLoggedIn() || Senha->hasEnded()) {
+        idle.setDialogOpen(false);
+        return;
+    }
+    idle.setDialogOpen(true);
+    LoginDialog dialog(Senha, LoginDialog::Mode::Confirmation);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    idle.setDialogOpen(false);
+    if (confirmed)
+        idle.start();
+    else
+        Senha->SenhaError(1);
 }
 
 void TTelaPrincipal::showEvent(QShowEvent *event)
@@ -426,8 +463,19 @@ void TTelaPrincipal::ExportarDadosdoInventrio1Click()
 {
     openChild(new TTelaParametros);
 }
-void TTelaPrincipal::UsuriosdoSistema1Click() {}
-void TTelaPrincipal::AlteraodeSenha1Click() {}
+void TTelaPrincipal::UsuriosdoSistema1Click()
+{
+    QMdiSubWindow *sub = openChild(new TTelaUsuarios);
+    // A fixed window: minimise and close, no maximise.
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void TTelaPrincipal::AlteraodeSenha1Click()
+{
+    Senha->AlteraodeSenha1Click();
+}
+
 void TTelaPrincipal::BackupdoBancodeDados1Click()
 {
     m_databaseCommands->BackupdoBancodeDados1Click();

@@ -5,8 +5,10 @@
 #include <QMainWindow>
 #include <QString>
 
+class AccessControl;
 class BackgroundMdiArea;
 class DatabaseCommands;
+class IdleWatcher;
 class QAction;
 class QLabel;
 class QMdiSubWindow;
@@ -53,6 +55,10 @@ public:
     QLabel *Image6;  // the database picture
     // The one password cipher of the program, keyed from the settings.
     Cripto &cripto() { return m_cripto; }
+    // The login, the idle confirmation and the password change.
+    AccessControl *Senha;
+    // The login was refused: the program ends without showing this window.
+    bool accessDenied() const;
 
 public slots:
     void Timer1Timer();
@@ -79,6 +85,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void runLogin();
+    void runConfirmation();
     void buildMenus();
     void buildPanels();
     void fillWindowList();
@@ -96,4 +104,5 @@ private:
     QString m_lastTimerError;
     Cripto m_cripto;
     DatabaseCommands *m_databaseCommands;
+    IdleWatcher *m_idleWatcher = nullptr;
 };

@@ -48,9 +48,11 @@ bool ScriptedMessages::confirm(const QString &text)
 }
 
 std::optional<QString> ScriptedMessages::input(const QString &caption, const QString &prompt,
-                                               const QString &value, bool)
+                                               const QString &value, bool password)
 {
     const auto a = next(QStringLiteral("input"), prompt);
+    m_shown.last().caption = caption;
+    m_shown.last().password = password;
     if (!a || !a->yes)
         return std::nullopt;
     return a->text;

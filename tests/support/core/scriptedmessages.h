@@ -17,8 +17,10 @@ public:
     struct Shown
     {
         QString kind; // error, warning, information, message, confirm, input, openFile, saveFile
-        QString text;
-        QString suggested; // file dialogs: the path offered
+        QString text;  // an input box's prompt
+        QString caption = {};  // input boxes and file dialogs
+        bool password = false; // an input box that hides what is typed
+        QString suggested = {}; // file dialogs: the path offered
     };
     // An answer may run code first, to look at the program while the box is "open".
     using Hook = std::function<void()>;

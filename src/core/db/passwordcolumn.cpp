@@ -1,0 +1,33 @@
+#include "core/db/passwordcolumn.h"
+
+#include "core/db/query.h"
+#include "core/settings/passwordhash.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+int PasswordColumn::width(const QSqlDatabase &db)
+{
+    return Query::textColumnSizes(db, QStringLiteral("usuarios")).value(QStringLiteral("senha"));
+}
+
+bool PasswordColumn::widen(const QSqlDatabase &db, QString *error)
+{
+    QString sizeError;
+    const int current = Query::textColumnSizes(db, QStringLiteral("usuarios"), &sizeError)
+                            .value(QStringLiteral("senha"));
+    if (!sizeError.isEmpty()) {
+        if (error)
+            *error = sizeError;
+        return false;
+    }
+    // No users table: nothing to widen, and no login will be asked either.
+    if (current == 0 || current >= PasswordHash::storedSize())
+        return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("ALTER TABLE usuarios MODIFY Senha VARCHAR(%1) NULL").arg(PasswordHash::storedSize())))
+        return true;
+    if (error)
+        *error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+    return false;
+}

@@ -1,0 +1,117 @@
+#include "core/registers/usuarioscontroller.h"
+
+#include "core/db/query.h"
+#include "core/messages.h"
+
+const QString UsuariosController::reservedLogin = QStringLiteral("TAVORIM");
+
+namespace {
+const QString kLogin = QStringLiteral("Login");
+const QString kCannotAlter = QStringLiteral("Este Usuário Não Pode Ser Alterado");
+} // namespace
+
+UsuariosController::UsuariosController(Query *usuarios, RecordView *view, QObject *parent)
+    : RecordController(usuarios, usuariosRules(), view, parent)
+{
+}
+
+RecordRules UsuariosController::usuariosRules()
+{
+    RecordRules r;
+    r.maxCodeSql = QStringLiteral("Select Max(Codigo) as Ultimo from usuarios");
+    r.firstControl = QStringLiteral("EDTCodigo");
+    r.required = {
+        {kLogin, QStringLiteral("Voce Esqueceu de Informar o Login do Usuário"), QStringLiteral("EDTCodigo")},
+        {QStringLiteral("Nome"), QStringLiteral("Voce Esqueceu de Informar o Nome do Usuário"),
+         QStringLiteral("EDTDescricao")},
+    };
+    r.confirmSave = QStringLiteral("Confirma a Inclusão/Alteração do Usuário ? ");
+    r.insertFailed = QStringLiteral("Não Foi Possível Efetivar a Inclusão do Usuário");
+    r.updateFailed = QStringLiteral("Não Foi Possível Efetivar as Alterações do Usuário");
+    r.nameField = kLogin;
+    r.confirmDelete = QStringLiteral("Confirma a Exclusão do Usuário ? ");
+    return r;
+}
+
+bool UsuariosController::refusedUser(const QString &reservedMessage)
+{
+    const QString login = query()->asString(kLogin);
+    if (login.isEmpty()) {
+        messages().error(QStringLiteral("Não Existe Usuário Selecionado"));
+        return true;
+    }
+    if (login == reservedLogin) {
+        messages().error(reservedMessage);
+        return true;
+    }
+    return false;
+}
+
+bool UsuariosController::refusedState(const QString &busyState, const QString &busy, const QString &notNow)
+{
+    if (state() == busyState) {
+        messages().error(busy);
+        return true;
+    }
+    // A row left pending by a declined save must not be written or dropped on the way.
+    if (state() != u"B" || query()->isEditing()) {
+        messages().error(notNow);
+        return true;
+    }
+    return false;
+}
+
+bool UsuariosController::FormClose()
+{
+    if (state() != u"B" || query()->isEditing()) {
+        messages().error(QStringLiteral("Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"));
+        return false;
+    }
+    return RecordController::FormClose();
+}
+
+void UsuariosController::BTIncluiClick()
+{
+    const bool wasBrowsing = state() == u"B";
+    RecordController::BTIncluiClick();
+    if (wasBrowsing && state() == u"I")
+        query()->setValue(QStringLiteral("Adm"), 0);
+}
+
+void UsuariosController::BTAlteraClick()
+{
+    if (refusedUser(kCannotAlter))
+        return;
+    RecordController::BTAlteraClick();
+}
+
+void UsuariosController::BTExcluiClick()
+{
+    if (refusedUser(QStringLiteral("Este Usuário Não Pode Ser Excluído")))
+        return;
+    if (refusedState(QStringLiteral("D"), QStringLiteral("Exclusão de Registro em Curso"),
+                     QStringLiteral("Exclusão Não é Possível no Momento")))
+        return;
+    if (!messages().confirm(query()->asString(kLogin) + QStringLiteral("\r\rConfirma a Exclusão do Usuário ? ")))
+        return;
+    setState(QStringLiteral("D"));
+    if (!query()->remove())
+        messages().error(query()->lastError());
+    setState(QStringLiteral("B"));
+}
+
+void UsuariosController::BTSenhaClick()
+{
+    if (refusedUser(kCannotAlter))
+        return;
+    if (refusedState(QStringLiteral("E"), QStringLiteral("Alteração de Registro em Curso"),
+                     QStringLiteral("Alteração Não é Possível no Momento")))
+        return;
+    setState(QStringLiteral("E"));
+    // A failure leaves the row in edit: save and abandon stay on offer.
+    if (!query()->edit() || !query()->setValue(QStringLiteral("Senha"), QStringLiteral("")) || !query()->post()) {
+        messages().error(query()->lastError());
+        return;
+    }
+    setState(QStringLiteral("B"));
+}

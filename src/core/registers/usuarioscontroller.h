@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/registers/recordcontroller.h"
+
+// The users register's rules over the record screen: one reserved login that is
+// never altered, deleted or stripped of its password, the password erase, and no
+// closing in the middle of an operation. Passwords are never written here but
+// emptied by the erase.
+class UsuariosController : public RecordController
+{
+    Q_OBJECT
+public:
+    UsuariosController(Query *usuarios, RecordView *view, QObject *parent = nullptr);
+
+    static const QString reservedLogin;
+    static RecordRules usuariosRules();
+
+    bool FormClose() override;
+    void BTIncluiClick() override;
+    void BTAlteraClick() override;
+    void BTExcluiClick() override;
+    void BTSenhaClick(); // "Apagar Senha"
+
+private:
+    // The refusals that come before any state check; true when refused.
+    bool refusedUser(const QString &reservedMessage);
+    // The state checks of alter, delete and erase; true when refused.
+    bool refusedState(const QString &busyState, const QString &busy, const QString &notNow);
+};

@@ -1,0 +1,134 @@
+#include "gui/registers/telausuarios.h"
+
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "core/messages.h"
+#include "core/registers/usuarioscontroller.h"
+#include "core/report/queryrowsource.h"
+#include "core/reports/registerlist.h"
+#include "gui/controls/datagrid.h"
+#include "gui/controls/dbcombobox.h"
+#include "gui/controls/dbedit.h"
+#include "gui/reports/reportpreview.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+const QString TTelaUsuarios::caption = QStringLiteral(" TOLVERA - [ USUÁRIOS DO SISTEMA ]");
+
+TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
+{
+    setObjectName(QStringLiteral("TelaUsuarios"));
+    setWindowTitle(caption);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(8);
+    setFont(arial);
+    setFixedSize(632, 352);
+    BTInclui->move(2, 2);
+
+    Usuarios = TDM::usuariosQuery(TDM::myDbName, this);
+
+    BTSenha = named(new QToolButton(PnBotoes), "BTSenha");
+    BTSenha->setText(QStringLiteral("Apagar Senha"));
+    BTSenha->setAutoRaise(true);
+    BTSenha->setFocusPolicy(Qt::NoFocus);
+    BTSenha->setCursor(Qt::PointingHandCursor);
+    BTSenha->setGeometry(300, 2, 102, 24);
+    connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::BTSenhaClick);
+
+    // Enter where nothing else takes it moves on; enabled by the first timer tick.
+    TABENTER = named(new QPushButton(QStringLiteral("TABENTER"), this), "TABENTER");
+    TABENTER->setGeometry(0, 0, 0, 0);
+    TABENTER->setFocusPolicy(Qt::NoFocus);
+    TABENTER->setEnabled(false);
+    connect(TABENTER, &QPushButton::clicked, this, &TTelaUsuarios::TABENTERClick);
+
+    setPanel(QStringLiteral("Dados do Usuário"), QRect(23, 111, 576, 152));
+    EDTCodigo = named(new DBEdit, "EDTCodigo");
+    EDTCodigo->setUpperCase(true);
+    EDTCodigo->setMaxLength(20);
+    place(PNEdicao, EDTCodigo, QStringLiteral("Login"), 16, 30, 132);
+    EDTDescricao = named(new DBEdit, "EDTDescricao");
+    EDTDescricao->setMaxLength(50);
+    place(PNEdicao, EDTDescricao, QStringLiteral("Nome"), 16, 70, 384);
+    DBComboBox1 = named(new DBComboBox, "DBComboBox1");
+    place(PNEdicao, DBComboBox1, QString(), 16, 95, 145);
+    auto *perfilLabel = new QLabel(QStringLiteral("Perfil de Acesso"), PNEdicao);
+    perfilLabel->setGeometry(16, 134, 145, 14);
+    perfilLabel->setBuddy(DBComboBox1);
+    setTabOrder(EDTCodigo, EDTDescricao);
+    setTabOrder(EDTDescricao, DBComboBox1);
+
+    EDTCodigo->bind(Usuarios, QStringLiteral("Login"));
+    EDTDescricao->bind(Usuarios, QStringLiteral("Nome"));
+    DBComboBox1->bind(Usuarios, QStringLiteral("Perfil"));
+    DBComboBox1->setTexts(&TDM::perfilText, [](const QString &text) -> std::optional<QVariant> {
+        QVariant perfil;
+        if (TDM::perfilFromText(text, &perfil))
+            return perfil;
+        return std::nullopt;
+    });
+    for (QWidget *w : {static_cast<QWidget *>(EDTCodigo), static_cast<QWidget *>(EDTDescricao),
+                       static_cast<QWidget *>(DBComboBox1)})
+        w->installEventFilter(this);
+    setSaveField(DBComboBox1);
+
+    m_rules = new UsuariosController(Usuarios, this, this);
+    setup(m_rules);
+
+    DBGrid->setColumns({
+        {QStringLiteral("Login"), QStringLiteral("Login"), 132, Qt::AlignLeft | Qt::AlignVCenter,
+         Qt::AlignLeft | Qt::AlignVCenter, {}},
+        {QStringLiteral("Nome"), QStringLiteral("Nome"), 290, Qt::AlignLeft | Qt::AlignVCenter,
+         Qt::AlignLeft | Qt::AlignVCenter, {}},
+        {QStringLiteral("Perfil"), QStringLiteral("Perfil"), 153, Qt::AlignLeft | Qt::AlignVCenter,
+         Qt::AlignLeft | Qt::AlignVCenter, &TDM::perfilText},
+    });
+}
+
+void TTelaUsuarios::FuncoesTimer()
+{
+    TABENTER->setEnabled(true);
+    RecordScreen::FuncoesTimer();
+    BTFiltra->hide();
+    BTSenha->setVisible(!BTAltera->isHidden());
+}
+
+void TTelaUsuarios::BTSenhaClick()
+{
+    m_rules->BTSenhaClick();
+}
+
+void TTelaUsuarios::TABENTERClick()
+{
+    focusNextChild();
+}
+
+void TTelaUsuarios::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && TABENTER->isEnabled()) {
+        TABENTER->click();
+        return;
+    }
+    RecordScreen::keyPressEvent(event);
+}
+
+bool TTelaUsuarios::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == EDTCodigo)
+            setStatus(QStringLiteral("Informe um Código de Acesso para o Usuário"));
+        else if (watched == EDTDescricao)
+            setStatus(QStringLiteral("Informe o Nome do Usuário"));
+        else if (watched == DBComboBox1)
+            setStatus(QStringLiteral("Selecione o Perfil de Acesso do Usuário"));
+    }
+    return RecordScreen::eventFilter(watched, event);
+}
+
+void TTelaUsuarios::runListReport()
+{
+    ReportPreview::run(RegisterList::usuarios().run(QueryRowSource(*Usuarios)), this);
+}
