@@ -2,6 +2,7 @@
 #include "core/db/tdm.h"
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
+#include "reportlines.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "widgetdriver.h"
@@ -767,25 +768,6 @@ void TestRegisters::listThatFailedToRefreshRecovers()
 }
 
 // The detail lines of a laid-out list, each as its texts joined by "|".
-static QStringList detailLines(const ReportDocument &doc, QList<bool> *ticks = nullptr)
-{
-    QStringList lines;
-    QMap<int, QStringList> byBand;
-    for (const ReportDocument::Page &page : doc.pages) {
-        for (const ReportDocument::Item &item : page.items) {
-            if (doc.bands.at(item.band).kind != ReportDocument::BandKind::Detail)
-                continue;
-            if (item.kind == ReportItem::Kind::CheckBox && ticks)
-                ticks->append(item.checked);
-            else if (item.kind == ReportItem::Kind::Text)
-                byBand[item.band] << item.text;
-        }
-    }
-    for (const QStringList &texts : std::as_const(byBand))
-        lines << texts.join(u'|');
-    return lines;
-}
-
 void TestRegisters::listReportHasAllRowsInNameOrder()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF, INSS, ISSNumero) VALUES "
@@ -817,7 +799,7 @@ void TestRegisters::listReportHasAllRowsInNameOrder()
     QVERIFY(shown.find(u"Relação de Autonomos"_s).isValid());
     QVERIFY(shown.find(u"TOLVERA - Sistema de Controle e Emissão de RPAs"_s).isValid());
     QVERIFY(shown.find(u"Página 1 de 1"_s).isValid());
-    QCOMPARE(detailLines(shown), (QStringList{u"2|ABEL|111.444.777-35||99"_s, u"4|BRUNA|||"_s,
+    QCOMPARE(ReportLines::detail(shown), (QStringList{u"2|ABEL|111.444.777-35||99"_s, u"4|BRUNA|||"_s,
                                                u"3|MARIA|||"_s, u"1|ZELIA|529.982.247-25|123|"_s}));
     QCOMPARE(w->Autonomos->recordCount(), 1); // the grid keeps its filter
 }
@@ -838,7 +820,7 @@ void TestRegisters::organizationListTicksOnlyExempt()
     QVERIFY(shown.find(u"Relação de Empresas"_s).isValid());
     QVERIFY(shown.find(u"Isenta INSS"_s).isValid());
     QList<bool> ticks;
-    const QStringList lines = detailLines(shown, &ticks);
+    const QStringList lines = ReportLines::detail(shown, &ticks);
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.at(0).startsWith(u"2|ALFA|"_s));
     QCOMPARE(lines.at(3), u"1|DELTA|11.222.333/0001-81"_s);
