@@ -2,6 +2,7 @@
 
 #include "core/access/accesscontrol.h"
 #include "core/report/artwork.h"
+#include "gui/shell/keynavigator.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -42,6 +43,8 @@ LoginDialog::LoginDialog(AccessControl *access, Mode mode, QWidget *parent)
     setWindowTitle(mode == Mode::Login ? QStringLiteral("Controle de Acesso")
                                        : QStringLiteral("Controle de Acesso - Confirmação"));
     setFixedSize(400, 244);
+    // Enter walks from the name to the password to "Entrar", as in the forms.
+    KeyNavigator::enableFor(this);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);

@@ -18,7 +18,7 @@ public:
     {
         QString kind; // error, warning, information, message, confirm, input, openFile, saveFile
         QString text;  // an input box's prompt
-        QString caption = {};  // input boxes and file dialogs
+        QString caption = {};  // input boxes
         bool password = false; // an input box that hides what is typed
         QString suggested = {}; // file dialogs: the path offered
     };
