@@ -12,7 +12,6 @@
 #include "gui/reports/reportpreview.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -49,15 +48,12 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     EDTCodigo = named(new DBEdit, "EDTCodigo");
     EDTCodigo->setUpperCase(true);
     EDTCodigo->setMaxLength(20);
-    place(PNEdicao, EDTCodigo, QStringLiteral("Login"), 16, 30, 132);
+    place(PNEdicao, EDTCodigo, QStringLiteral("Login"), 16, 34, 132);
     EDTDescricao = named(new DBEdit, "EDTDescricao");
     EDTDescricao->setMaxLength(50);
-    place(PNEdicao, EDTDescricao, QStringLiteral("Nome"), 16, 70, 384);
+    place(PNEdicao, EDTDescricao, QStringLiteral("Nome"), 164, 34, 384);
     DBComboBox1 = named(new DBComboBox, "DBComboBox1");
-    place(PNEdicao, DBComboBox1, QString(), 16, 95, 145);
-    auto *perfilLabel = new QLabel(QStringLiteral("Perfil de Acesso"), PNEdicao);
-    perfilLabel->setGeometry(16, 134, 145, 14);
-    perfilLabel->setBuddy(DBComboBox1);
+    place(PNEdicao, DBComboBox1, QStringLiteral("Perfil de Acesso"), 16, 78, 145);
     setTabOrder(EDTCodigo, EDTDescricao);
     setTabOrder(EDTDescricao, DBComboBox1);
 

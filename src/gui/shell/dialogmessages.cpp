@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -74,6 +75,10 @@ std::optional<QString> DialogMessages::input(const QString &caption, const QStri
     d.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     d.setOkButtonText(QStringLiteral("OK"));
     d.setCancelButtonText(QStringLiteral("Cancelar"));
+    // Wide enough for its title ("Mudança de Senha de ..."); the dialog takes the
+    // width of its edit.
+    if (auto *edit = d.findChild<QLineEdit *>())
+        edit->setMinimumWidth(qMax(200, d.fontMetrics().horizontalAdvance(caption) + 120));
     if (d.exec() != QDialog::Accepted)
         return std::nullopt;
     return d.textValue();

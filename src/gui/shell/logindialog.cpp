@@ -43,6 +43,8 @@ LoginDialog::LoginDialog(AccessControl *access, Mode mode, QWidget *parent)
     setWindowTitle(mode == Mode::Login ? QStringLiteral("Controle de Acesso")
                                        : QStringLiteral("Controle de Acesso - Confirmação"));
     setFixedSize(400, 244);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     // Enter walks from the name to the password to "Entrar", as in the forms.
     KeyNavigator::enableFor(this);
     setAutoFillBackground(true);
