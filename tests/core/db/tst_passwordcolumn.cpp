@@ -1,6 +1,5 @@
 #include "core/db/passwordcolumn.h"
 #include "core/db/tdm.h"
-#include "core/settings/settingsstore.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>
@@ -55,12 +54,7 @@ void TestPasswordColumn::widenedWhenTheDataModuleConnects()
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
     QVERIFY_DB(tdb, tdb.exec(u"ALTER TABLE usuarios MODIFY Senha VARCHAR(20) NULL"_s));
-    const Connection::Target t = tdb.target();
-    SettingsStore::write(u"DB"_s, u"Host"_s, t.host);
-    SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port));
-    SettingsStore::write(u"DB"_s, u"Database"_s, t.database);
-    SettingsStore::write(u"DB"_s, u"User"_s, t.user);
-    SettingsStore::write(u"DB"_s, u"Password"_s, t.password);
+    QVERIFY(tdb.writeSettings());
     TDM dm;
     QCOMPARE(dm.DataModuleCreate(), QString());
     QVERIFY(dm.isConnected());

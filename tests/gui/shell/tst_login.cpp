@@ -103,14 +103,8 @@ void TestLogin::cleanup()
 
 bool TestLogin::start()
 {
-    const Connection::Target t = m_db->target();
-    SettingsStore::write(u"DB"_s, u"Host"_s, t.host);
-    SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port));
-    SettingsStore::write(u"DB"_s, u"Database"_s, t.database);
-    SettingsStore::write(u"DB"_s, u"User"_s, t.user);
-    SettingsStore::write(u"DB"_s, u"Password"_s, t.password);
     m_dm = new TDM;
-    return m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+    return m_db->writeSettings() && m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
 }
 
 void TestLogin::whenDialog(std::function<void(LoginDialog *)> step)

@@ -77,13 +77,7 @@ void TestTelaPrincipal::cleanup()
 
 bool TestTelaPrincipal::connect(TestDatabase &tdb)
 {
-    const Connection::Target t = tdb.target();
-    SettingsStore::write(u"DB"_s, u"Host"_s, t.host);
-    SettingsStore::write(u"DB"_s, u"Port"_s, QString::number(t.port));
-    SettingsStore::write(u"DB"_s, u"Database"_s, t.database);
-    SettingsStore::write(u"DB"_s, u"User"_s, t.user);
-    SettingsStore::write(u"DB"_s, u"Password"_s, t.password);
-    return m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+    return tdb.writeSettings() && m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
 }
 
 bool TestTelaPrincipal::showWithTaxTables(TestDatabase &tdb)

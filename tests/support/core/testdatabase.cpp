@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "core/db/sqltext.h"
+#include "core/settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,6 +78,17 @@ Connection::Target TestDatabase::target() const
     Connection::Target t = server();
     t.database = m_name;
     return t;
+}
+
+bool TestDatabase::writeSettings() const
+{
+    const Connection::Target t = target();
+    const QString db = QStringLiteral("DB");
+    return SettingsStore::write(db, QStringLiteral("Host"), t.host)
+        && SettingsStore::write(db, QStringLiteral("Port"), QString::number(t.port))
+        && SettingsStore::write(db, QStringLiteral("Database"), t.database)
+        && SettingsStore::write(db, QStringLiteral("User"), t.user)
+        && SettingsStore::write(db, QStringLiteral("Password"), t.password);
 }
 
 bool TestDatabase::exec(const QString &sql)

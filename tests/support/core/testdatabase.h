@@ -27,6 +27,9 @@ public:
     QString connectionName() const { return m_connection; }
     QSqlDatabase db() const;
     Connection::Target target() const; // the server and this database
+    // Points the program's connection settings (section DB of the settings in use)
+    // at this database, as a first run would.
+    bool writeSettings() const;
 
     // Runs one statement or a script of several; false (with error()) on failure.
     bool exec(const QString &sql);
