@@ -69,6 +69,7 @@ class RecordController : public QObject
     Q_OBJECT
 public:
     RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent = nullptr);
+    ~RecordController() override = default;
 
     QString state() const { return m_state; }
     QString savedState() const { return m_savedState; }
@@ -89,19 +90,19 @@ public:
     // the escape character '!' standing for themselves.
     static QString containsPattern(const QString &typed);
 
-    bool FormShow();
-    void FormClose();
-    void BTIncluiClick();
-    void BTAlteraClick();
-    void BTDesisteClick();
-    void BTGravaClick();
-    void BTExcluiClick();
-    void BTFiltraClick();
-    void EDTFiltroEnter();
-    void EDTFiltroExit(const QString &text);
-    void BTImprimeClick();
+    virtual bool FormShow();
+    virtual void FormClose();
+    virtual void BTIncluiClick();
+    virtual void BTAlteraClick();
+    virtual void BTDesisteClick();
+    virtual void BTGravaClick();
+    virtual void BTExcluiClick();
+    virtual void BTFiltraClick();
+    virtual void EDTFiltroEnter();
+    virtual void EDTFiltroExit(const QString &text);
+    virtual void BTImprimeClick();
 
-private:
+protected:
     bool isEmptyValue(const QString &field) const;
     bool reopenList();
     bool nextCode(Query &row);

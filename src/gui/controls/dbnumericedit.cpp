@@ -93,9 +93,16 @@ void DBNumericEdit::showText(const QString &text)
     m_typed = false;
 }
 
+void DBNumericEdit::setComputed(bool computed)
+{
+    m_computed = computed;
+    setFocusPolicy(computed ? Qt::NoFocus : Qt::StrongFocus);
+    showField();
+}
+
 void DBNumericEdit::showField()
 {
-    const bool editing = m_link->isEditing();
+    const bool editing = m_link->isEditing() && !m_computed;
     setReadOnly(!editing);
     m_calculator->setEnabled(editing);
     const QVariant v = m_link->value();

@@ -114,8 +114,13 @@ QToolButton *RecordScreen::toolButton(const char *name, const QIcon &icon, const
 
 void RecordScreen::setup(Query *mainQuery, const RecordRules &rules)
 {
-    m_controller = new RecordController(mainQuery, rules, this, this);
-    DBGrid->setQuery(mainQuery);
+    setup(new RecordController(mainQuery, rules, this, this));
+}
+
+void RecordScreen::setup(RecordController *controller)
+{
+    m_controller = controller;
+    DBGrid->setQuery(controller->query());
     connect(BTInclui, &QToolButton::clicked, this, &RecordScreen::BTIncluiClick);
     connect(BTAltera, &QToolButton::clicked, this, &RecordScreen::BTAlteraClick);
     connect(BTExclui, &QToolButton::clicked, this, &RecordScreen::BTExcluiClick);

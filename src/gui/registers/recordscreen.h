@@ -61,6 +61,8 @@ public slots:
 protected:
     // Called by the register's constructor once its panel is built.
     void setup(Query *mainQuery, const RecordRules &rules);
+    // A screen whose rules go beyond the pattern brings its own controller (owned by the screen).
+    void setup(RecordController *controller);
     void setPanel(const QString &title, const QRect &geometry);
     // Leaving this field saves, as the save button does.
     void setSaveField(QWidget *field);
