@@ -40,12 +40,7 @@ ReceiptController::ReceiptController(Query *movimento, const ReceiptMode &mode, 
     : RecordController(movimento, recordRules(mode), view, parent), m_mode(mode), m_store(movimento, mode),
       m_receiptView(receiptView)
 {
-    movimento->setSql(mode.selectSql);
-    movimento->setInsertSql(mode.insertSql);
-    movimento->setUpdateSql(mode.updateSql);
-    movimento->setDeleteSql(mode.deleteSql);
-    movimento->setRefreshSql(mode.refreshSql);
-    movimento->setKeyFields({u"Numero"_s});
+    mode.configure(movimento);
 }
 
 QVariant ReceiptController::currentValue(const QString &field) const

@@ -1,5 +1,7 @@
 #include "core/receipts/receiptmode.h"
 
+#include "core/db/query.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -155,4 +157,14 @@ QStringList ReceiptMode::monthKeys() const
     if (monthByAutonomo)
         keys << u"Autonomo"_s;
     return keys;
+}
+
+void ReceiptMode::configure(Query *movimento) const
+{
+    movimento->setSql(selectSql);
+    movimento->setInsertSql(insertSql);
+    movimento->setUpdateSql(updateSql);
+    movimento->setDeleteSql(deleteSql);
+    movimento->setRefreshSql(refreshSql);
+    movimento->setKeyFields({u"Numero"_s});
 }

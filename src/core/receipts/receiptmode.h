@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class Query;
+
 // What one operating mode makes of the receipt screen: whose receipts share a
 // month, the list and its statements, the checks of the save and the texts.
 // Mode "A": one self-employed worker (code 1) bills many organizations; "O": one
@@ -57,6 +59,9 @@ public:
     bool hasClone = false;
     bool hasCurrentFilter = false; // "Filtrar Atual"
     bool hasDirectPrint = false;   // "Imprimir Direto"
+
+    // Gives the receipts' query this mode's statements.
+    void configure(Query *movimento) const;
 
     // The party whose receipts share the month: "Empresa", "Autonomo" or both.
     QStringList monthKeys() const;
