@@ -262,7 +262,18 @@ void ReceiptController::BTGravaClick()
     }
     m_state = m_savedState;
     QString error;
-    if (!m_store.save(&error)) {
+    switch (m_store.save(&error)) {
+    case ReceiptStore::Saved::Yes:
+        break;
+    case ReceiptStore::Saved::Conflict:
+        // Nothing was written and the receipt was read again: show it as it is now.
+        messages().error(error);
+        m_state = u"B"_s;
+        m_receiptView->openLists(false);
+        m_view->showPanel(false);
+        m_saving = false;
+        return;
+    case ReceiptStore::Saved::No:
         messages().error(m_state == u"I" ? m_rules.insertFailed : m_rules.updateFailed);
         m_state = u"B"_s;
         m_saving = false;

@@ -2,10 +2,10 @@
 
 #include "core/db/namedlock.h"
 #include "core/db/query.h"
+#include "core/db/transaction.h"
 #include "core/receipts/monthtotals.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptnumbering.h"
-#include "core/receipts/receipttransaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +29,8 @@ QVariant registerValue(const QString &connectionName, const QString &sql, int co
 
 ReceiptStore::ReceiptStore(Query *receipt, ReceiptMode mode) : m_receipt(receipt), m_mode(std::move(mode))
 {
+    // The number is read inside the insert's transaction, under the save's lock.
+    m_receipt->setKeyAssigner([this](Query &row) { return nextNumber(row); });
     if (m_mode.setsInssEmpresa) {
         m_receipt->setBeforePost([this](Query &row) {
             QString error;
@@ -130,54 +132,89 @@ bool ReceiptStore::setInssEmpresa(QString *error)
     return true;
 }
 
-bool ReceiptStore::save(QString *error)
+bool ReceiptStore::nextNumber(Query &row)
+{
+    if (row.asInt(u"Numero"_s) != 0)
+        return true;
+    QString error;
+    const std::optional<int> next = ReceiptNumbering::next(row.database().connectionName(), &error);
+    if (!next) {
+        row.setError(error);
+        return false;
+    }
+    return row.setValue(u"Numero"_s, *next);
+}
+
+ReceiptStore::Saved ReceiptStore::save(QString *error)
 {
     Query &r = *m_receipt;
     if (!r.isEditing()) {
         *error = u"Não há recibo em inclusão ou alteração."_s;
-        return false;
+        return Saved::No;
     }
     const bool inserting = r.state() == Query::State::Insert;
     const QVariant oldNumero = r.value(u"Numero"_s);
-    const bool isNew = r.asInt(u"Numero"_s) == 0;
     QVariantList pending;
     for (const QString &field : r.fieldNames())
         pending << r.value(field);
 
     const QSqlDatabase db = r.database();
-    // Taken before the transaction begins, so what it reads is what was committed
-    // by the saves before it; released after the commit.
+    // Taken before the transaction begins, so what it reads is what the saves before
+    // it committed; let go after the commit.
     NamedLock lock(db, lockName);
     if (!lock.isHeld()) {
         *error = lock.error();
-        return false;
+        return Saved::No;
     }
-    const ReceiptTransaction::Result result = ReceiptTransaction::run(db, [&](ReceiptTransaction &t) {
-        QString failure;
-        if (isNew && !r.setValue(u"Numero"_s, oldNumero))
+    bool conflict = false;
+    const Transaction::Result result = Transaction::run(db, [&](Transaction &t) {
+        // A retry after a deadlock starts from the receipt as the user left it.
+        if (!r.isEditing() && !restorePending(pending, inserting, oldNumero))
             return t.fail(r.lastError());
+        QString failure;
         if (!calculate(false, &failure))
             return t.fail(failure);
-        if (isNew) {
-            const std::optional<int> next = ReceiptNumbering::next(db.connectionName(), &failure);
-            if (!next)
-                return t.fail(failure);
-            if (!r.setValue(u"Numero"_s, *next))
-                return t.fail(r.lastError());
+        if (!r.post()) {
+            conflict = r.lastWriteConflicted();
+            return t.fail(r.lastError(), r.lastErrorCode());
         }
-        // The last step: the row leaves the edit only when it is written.
-        if (!r.post())
-            return t.fail(r.lastError());
         return true;
     });
     if (result.ok())
-        return true;
+        return Saved::Yes;
     *error = result.error;
-    keepPending(pending, inserting, oldNumero);
-    return false;
+    if (conflict)
+        return Saved::Conflict;
+    if (result.outcome == Transaction::Outcome::ConnectionLost && !r.isEditing()) {
+        // The link broke around the commit: look before calling it failed.
+        QString lost;
+        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending))
+            return Saved::Yes;
+    }
+    restorePending(pending, inserting, oldNumero);
+    return Saved::No;
 }
 
-bool ReceiptStore::keepPending(const QVariantList &values, bool inserting, const QVariant &oldNumero)
+bool ReceiptStore::isStored(const QVariantList &values)
+{
+    // The row the post wrote: its number and what identifies the receipt.
+    Query &r = *m_receipt;
+    const auto valueOf = [&](const QString &f) {
+        const int i = r.fieldIndex(f);
+        return i >= 0 && i < values.size() ? values.at(i) : QVariant();
+    };
+    Query check(r.database().connectionName());
+    check.setSql(u"Select Numero from movimento where Numero = :xnum and Autonomo <=> :xauto and "
+                 u"Empresa <=> :xemp and Data <=> :xdata and Bruto <=> :xbruto"_s);
+    check.setParam(u"xnum"_s, r.asInt(u"Numero"_s));
+    check.setParam(u"xauto"_s, valueOf(u"Autonomo"_s));
+    check.setParam(u"xemp"_s, valueOf(u"Empresa"_s));
+    check.setParam(u"xdata"_s, valueOf(u"Data"_s));
+    check.setParam(u"xbruto"_s, valueOf(u"Bruto"_s));
+    return check.open() && !check.isEmpty();
+}
+
+bool ReceiptStore::restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero)
 {
     Query &r = *m_receipt;
     if (!r.isEditing()) {

@@ -28,10 +28,13 @@ public:
     // The organization's own contribution (modes A and O), before the row is posted.
     bool setInssEmpresa(QString *error);
 
-    // Computes again and posts the receipt, a new one with the next number. On
-    // failure nothing is stored and the receipt stays in edit with the values it
-    // had, its number as before (0 for a new one).
-    bool save(QString *error);
+    enum class Saved {
+        Yes,
+        No,       // nothing stored; the receipt stays in edit as it was, a new one numbered 0
+        Conflict, // another station changed or deleted the receipt: read again, edit dropped
+    };
+    // Computes again and posts the receipt, a new one with the next number.
+    Saved save(QString *error);
 
     // Rows of the registers, by code: the receipt's own worker and organization.
     static QVariant workerValue(const QString &connectionName, int codigo, const QString &column,
@@ -42,7 +45,9 @@ public:
     static const QString lockName;
 
 private:
-    bool keepPending(const QVariantList &values, bool inserting, const QVariant &oldNumero);
+    bool nextNumber(Query &row);
+    bool restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero);
+    bool isStored(const QVariantList &values);
     Query *m_receipt;
     ReceiptMode m_mode;
 };

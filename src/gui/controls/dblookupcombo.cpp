@@ -38,7 +38,8 @@ void DBLookupCombo::fill()
 {
     m_filling = true;
     clear();
-    if (m_list && m_list->isOpen()) {
+    // A selector lists every row, not only the first page read.
+    if (m_list && m_list->isOpen() && m_list->fetchAll()) {
         for (int row = 0; row < m_list->recordCount(); ++row)
             addItem(m_list->value(row, m_displayField).toString(), m_list->value(row, m_keyField));
     }

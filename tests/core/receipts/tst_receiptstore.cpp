@@ -33,6 +33,7 @@ private slots:
     void organizationContributionByMode();
     void failedInclusionGivesTheNumberBack();
     void savingAgainExcludesTheReceiptItself();
+    void alteringAReceiptChangedElsewhereWritesNothing();
     void twoStationsSaveAsIfOneAfterTheOther();
     void saveWaitsForAStationHoldingTheLock();
 
@@ -120,7 +121,7 @@ void TestReceiptStore::nextNumber()
     ReceiptStore store(q.get(), ReceiptMode::autonomo());
     QVERIFY(fill(*q, Receipt()));
     QString error;
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     QCOMPARE(q->asInt(u"Numero"_s), expected);
     QCOMPARE(m_db->scalar(u"select count(*) from movimento where Numero = %1"_s.arg(expected)).toInt(), 1);
 }
@@ -189,7 +190,7 @@ void TestReceiptStore::organizationContributionByMode()
     ReceiptStore store(q.get(), mode);
     QVERIFY(fill(*q, Receipt()));
     QString error;
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     const QVariant stored = m_db->scalar(u"select INSSEmpresa from movimento where Numero = 1"_s);
     QCOMPARE(stored.isNull(), !expected.isValid());
     if (expected.isValid())
@@ -210,7 +211,7 @@ void TestReceiptStore::failedInclusionGivesTheNumberBack()
     ReceiptStore store(q.get(), ReceiptMode::autonomo());
     QVERIFY(fill(*q, Receipt()));
     QString error;
-    QVERIFY(!store.save(&error));
+    QCOMPARE(store.save(&error), ReceiptStore::Saved::No);
     QVERIFY(!error.isEmpty());
     QCOMPARE(q->state(), Query::State::Insert);
     QCOMPARE(q->asInt(u"Numero"_s), 0);
@@ -218,7 +219,7 @@ void TestReceiptStore::failedInclusionGivesTheNumberBack()
     QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
 
     QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM recusa"_s));
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     QCOMPARE(q->asInt(u"Numero"_s), 1);
     QCOMPARE(m_db->scalar(u"select Liquido from movimento where Numero = 1"_s).toString(), u"2305.35"_s);
 }
@@ -230,18 +231,35 @@ void TestReceiptStore::savingAgainExcludesTheReceiptItself()
     ReceiptStore store(q.get(), ReceiptMode::autonomo());
     QString error;
     QVERIFY(fill(*q, Receipt()));
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     QVERIFY(fill(*q, Receipt{1, 1, {2013, 5, 20}, u"2000.00"_s}));
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     QCOMPARE(q->asString(u"IRPF"_s), u"326.10"_s);
     // Altered and saved again: its own amounts stay out of its month.
     QVERIFY(q->edit());
-    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error) == ReceiptStore::Saved::Yes, qPrintable(error));
     QCOMPARE(q->asInt(u"Numero"_s), 2);
     QCOMPARE(m_db->scalar(u"select concat(Adiantamentos, '/', INSS, '/', IRPF, '/', Liquido) from movimento "
                           u"where Numero = 2"_s)
                  .toString(),
              u"2800.00/132.00/326.10/1441.90"_s);
+}
+
+void TestReceiptStore::alteringAReceiptChangedElsewhereWritesNothing()
+{
+    QVERIFY_DB(*m_db, m_db->exec(insertReceipt(1, Receipt(), "2800.00")));
+    Query q(m_db->connectionName());
+    ReceiptMode::autonomo().configure(&q);
+    ReceiptStore store(&q, ReceiptMode::autonomo());
+    QVERIFY(q.open());
+    QVERIFY(q.edit());
+    QVERIFY(q.setValue(u"Bruto"_s, u"3000.00"_s));
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE movimento SET Bruto = 2900 WHERE Numero = 1"_s));
+    QString error;
+    QCOMPARE(store.save(&error), ReceiptStore::Saved::Conflict);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m_db->scalar(u"select Bruto from movimento"_s).toString(), u"2900.00"_s);
+    QCOMPARE(q.asString(u"Bruto"_s), u"2900.00"_s); // read again
 }
 
 void TestReceiptStore::twoStationsSaveAsIfOneAfterTheOther()
@@ -271,7 +289,7 @@ void TestReceiptStore::twoStationsSaveAsIfOneAfterTheOther()
             for (int i = 0; i < perStation && failures[index].isEmpty(); ++i) {
                 const Receipt r{i % 5 == 4 ? 2 : 1, 1, {2013, 5, 1 + i},
                                 index == 0 ? u"2800.00"_s : u"2000.00"_s};
-                if (!fill(*q, r) || !store.save(&error))
+                if (!fill(*q, r) || store.save(&error) != ReceiptStore::Saved::Yes)
                     failures[index] << error + q->lastError();
             }
         }
@@ -343,7 +361,7 @@ void TestReceiptStore::saveWaitsForAStationHoldingTheLock()
             Connection::open(db, target, &e);
             auto q = receiptsQuery(u"esta_estacao"_s, ReceiptMode::autonomo());
             ReceiptStore store(q.get(), ReceiptMode::autonomo());
-            if (!q->open() || !fill(*q, Receipt{1, 1, {2013, 5, 20}, u"2000.00"_s}) || !store.save(&saveError))
+            if (!q->open() || !fill(*q, Receipt{1, 1, {2013, 5, 20}, u"2000.00"_s}) || store.save(&saveError) != ReceiptStore::Saved::Yes)
                 saveError += q->lastError();
             saved = true;
         }
