@@ -281,7 +281,6 @@ void ReceiptController::BTGravaClick()
     }
     const int numero = m_query->asInt(u"Numero"_s);
     m_state = u"B"_s;
-    m_receiptView->openLists(false);
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);
     if (!m_query->refresh())
@@ -291,6 +290,8 @@ void ReceiptController::BTGravaClick()
     if (m_mode.asksPrint && messages().confirm(u"Deseja Imprimir o Recibo ? "_s))
         m_receiptView->printReceipt(numero, m_mode.hasDirectPrint && m_printDirect);
     m_view->showPanel(false);
+    // The selectors' lists are let go once the panel is out of sight.
+    m_receiptView->openLists(false);
     m_saving = false;
 }
 

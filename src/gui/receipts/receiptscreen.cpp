@@ -68,13 +68,14 @@ ReceiptScreen::ReceiptScreen(const ReceiptMode &mode, QWidget *parent) : RecordS
 
 void ReceiptScreen::buildToolbar(const ReceiptMode &mode)
 {
-    EDTFiltro->setFixedWidth(160);
-    int x = 400;
+    // The check boxes follow a narrower filter box, so all three fit the window.
+    EDTFiltro->setFixedWidth(150);
+    int x = 388;
     auto box = [&](const char *name, const QString &text) {
         auto *b = named(new QCheckBox(text, PnBotoes), name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(x, 5, b->sizeHint().width(), 18);
-        x += b->sizeHint().width() + 6;
+        x += b->sizeHint().width() + 4;
         return b;
     };
     if (mode.hasCurrentFilter) {

@@ -81,6 +81,8 @@ INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Bruto,
   (9, 1, 9, '2013-05-16', '=SOMA(1;2)', 'P2', 20.00, 0.00, 1.00, 2.20, 16.80, 4.00),
   (10, 2, 2, '2013-05-02', 'SERVICO F; "ESPECIAL"', 'p1', 99.99, 0.00, 5.00, 11.00, 83.99, 20.00);
 )"_s;
+}
+
 QString SampleReceipts::workedExampleSql(const QString &configuracao)
 {
     return uR"(
