@@ -36,17 +36,6 @@ namespace {
 
 QTextStream out(stdout);
 
-double residentMb()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 void figure(const QString &what, double ms, const QString &target)
 {
     out << qSetFieldWidth(58) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 2) << " ms  (target "

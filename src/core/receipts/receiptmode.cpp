@@ -31,7 +31,14 @@ QString updateStatement(bool withInssEmpresa)
     return u"UPDATE movimento\nSET\n  "_s + sets.join(u", "_s) + u"\nWHERE\n  Numero = :Old_Numero"_s;
 }
 
-const QString deleteStatement = u"DELETE FROM movimento\nWHERE\n  Numero = :Old_Numero"_s;
+// The write statements; mode M's leave the organization's contribution alone.
+void setStatements(ReceiptMode &m, bool withInssEmpresa)
+{
+    m.insertSql = insertStatement(withInssEmpresa);
+    m.updateSql = updateStatement(withInssEmpresa);
+    m.deleteSql = u"DELETE FROM movimento\nWHERE\n  Numero = :Old_Numero"_s;
+    m.setsInssEmpresa = withInssEmpresa;
+}
 
 ReceiptMode::Check check(ReceiptMode::Check::Rule rule, const QString &field, const QString &message,
                          const QString &control)
@@ -88,9 +95,7 @@ ReceiptMode ReceiptMode::autonomo()
                   u"where B.Codigo=A.Empresa\norder by data desc, numero desc"_s;
     m.refreshSql = u"Select A.*, B.Empresa as Nome from movimento as A, empresas as B\n"
                    u"where B.Codigo=A.Empresa and A.Numero = :Numero"_s;
-    m.insertSql = insertStatement(true);
-    m.updateSql = updateStatement(true);
-    m.deleteSql = deleteStatement;
+    setStatements(m, true);
     m.filterColumn = u"B.Empresa"_s;
     m.confirmDelete = u"Confirma a Exclusão do Recibo ? "_s;
     m.checks = {dateCheck,
@@ -98,7 +103,6 @@ ReceiptMode ReceiptMode::autonomo()
                       u"EDTEmpresa"_s)};
     m.checks += commonChecks(u"Voce Esqueceu de Informar o Valor da Prestação do Serviço"_s);
     m.monthByEmpresa = true;
-    m.setsInssEmpresa = true;
     m.fixedWorker = true;
     m.choosesEmpresa = true;
     m.locatesSaved = true;
@@ -115,10 +119,7 @@ ReceiptMode ReceiptMode::empresa()
     m.kind = Kind::Empresa;
     m.configuracao = u"O"_s;
     m.caption = u" TOLVERA - [ Movimentação de RPAs - Organização ]"_s;
-    m.insertSql = insertStatement(true);
-    m.updateSql = updateStatement(true);
-    m.deleteSql = deleteStatement;
-    m.setsInssEmpresa = true;
+    setStatements(m, true);
     m.fixedEmpresa = true;
     return m;
 }
@@ -129,10 +130,7 @@ ReceiptMode ReceiptMode::multi()
     m.kind = Kind::Multi;
     m.configuracao = u"M"_s;
     m.caption = u" TOLVERA - [ Movimentação de RPAs - MULTI ]"_s;
-    // This mode stores no organization contribution: its statements leave the column alone.
-    m.insertSql = insertStatement(false);
-    m.updateSql = updateStatement(false);
-    m.deleteSql = deleteStatement;
+    setStatements(m, false);
     m.choosesEmpresa = true;
     m.monthByEmpresa = true;
     return m;

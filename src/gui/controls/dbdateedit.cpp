@@ -1,6 +1,7 @@
 #include "gui/controls/dbdateedit.h"
 
 #include "core/messages.h"
+#include "gui/controls/exitwatcher.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -25,12 +26,6 @@ QIcon calendarIcon()
         for (int c = 0; c < 3; ++c)
             p.fillRect(3 + c * 3, 7 + r * 3, 2, 2, QColor(60, 60, 60));
     return QIcon(pm);
-}
-
-bool leftByUser(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-           || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 QString digitsOf(const QString &text)
@@ -119,10 +114,13 @@ void DBDateEdit::refuse()
 void DBDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_link->isEditing() && !isAcceptable() && leftByUser(event->reason())) {
-        // After the focus has settled, so the message and the way back win.
-        QTimer::singleShot(0, this, [this] {
-            if (m_link->isEditing() && !isAcceptable() && !hasFocus())
+    const Qt::FocusReason reason = event->reason();
+    if (m_link->isEditing() && !isAcceptable() && ExitWatcher::leftByUser(reason)) {
+        // Once the focus has settled: a move to another field is refused and comes
+        // back here, as the number edits do; a save refuses the text itself.
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        QTimer::singleShot(0, this, [this, byKeyboard] {
+            if (m_link->isEditing() && !isAcceptable() && ExitWatcher::movedToAnotherField(this, byKeyboard))
                 refuse();
         });
     }
