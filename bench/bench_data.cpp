@@ -10,6 +10,8 @@
 #include "gui/registers/telaautonomos.h"
 #include "testdatabase.h"
 
+#include "bestof.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,17 +23,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 struct Figure
 {

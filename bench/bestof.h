@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 
@@ -17,4 +18,16 @@ double bestOf(int runs, F &&f)
         best = std::min(best, t.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The program's resident memory now, in MB (Linux).
+inline double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }

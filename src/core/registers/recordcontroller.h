@@ -69,6 +69,7 @@ class RecordController : public QObject
     Q_OBJECT
 public:
     RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent = nullptr);
+    ~RecordController() override = default;
 
     QString state() const { return m_state; }
     QString savedState() const { return m_savedState; }
@@ -89,23 +90,21 @@ public:
     // the escape character '!' standing for themselves.
     static QString containsPattern(const QString &typed);
 
-    bool FormShow();
+    virtual bool FormShow();
     // False when the window must stay open.
     virtual bool FormClose();
     virtual void BTIncluiClick();
     virtual void BTAlteraClick();
-    void BTDesisteClick();
-    void BTGravaClick();
+    virtual void BTDesisteClick();
+    virtual void BTGravaClick();
     virtual void BTExcluiClick();
-    void BTFiltraClick();
-    void EDTFiltroEnter();
-    void EDTFiltroExit(const QString &text);
-    void BTImprimeClick();
+    virtual void BTFiltraClick();
+    virtual void EDTFiltroEnter();
+    virtual void EDTFiltroExit(const QString &text);
+    virtual void BTImprimeClick();
 
 protected:
     RecordView *view() const { return m_view; }
-
-private:
     bool isEmptyValue(const QString &field) const;
     bool reopenList();
     bool nextCode(Query &row);

@@ -34,14 +34,6 @@ QIcon calculatorIcon()
 constexpr int buttonWidth = 16; // the 14-pixel picture and a pixel each side
 constexpr int textMargin = 2;   // QLineEdit's own, each side of the text, and its cursor
 
-// The user leaving the edit, as opposed to the program moving the focus or
-// another window coming up.
-bool leftByUser(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-           || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
 } // namespace
 
 DBNumericEdit::DBNumericEdit(QWidget *parent) : QLineEdit(parent), m_link(new FieldLink(this))
@@ -93,9 +85,16 @@ void DBNumericEdit::showText(const QString &text)
     m_typed = false;
 }
 
+void DBNumericEdit::setComputed(bool computed)
+{
+    m_computed = computed;
+    setFocusPolicy(computed ? Qt::NoFocus : Qt::StrongFocus);
+    showField();
+}
+
 void DBNumericEdit::showField()
 {
-    const bool editing = m_link->isEditing();
+    const bool editing = m_link->isEditing() && !m_computed;
     setReadOnly(!editing);
     m_calculator->setEnabled(editing);
     const QVariant v = m_link->value();
@@ -199,7 +198,7 @@ void DBNumericEdit::focusOutEvent(QFocusEvent *event)
     updateCalculatorButton();
     const Qt::FocusReason reason = event->reason();
     if (m_link->isEditing() && !isAcceptable()) {
-        if (leftByUser(reason)) {
+        if (ExitWatcher::leftByUser(reason)) {
             // Once the focus has settled: a move to another field is refused and
             // comes back here; a button (such as one that cancels) is let through,
             // and a save or confirm refuses the text itself.

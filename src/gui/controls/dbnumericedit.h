@@ -24,6 +24,8 @@ public:
     // Amounts, counts and rates of the registers are never negative: a minus sign
     // cannot be typed unless the field allows it.
     void setAllowNegative(bool allow);
+    // A computed amount: shown, never typed into, not a tab stop.
+    void setComputed(bool computed);
     bool allowsNegative() const { return m_entry.allowsNegative(); }
     FieldLink *link() const { return m_link; }
     // Shown only while the field has the focus and leaves room for the whole number.
@@ -56,4 +58,5 @@ private:
     NumberEntry m_entry;
     bool m_typed = false; // the text is the user's, not yet shown back as stored
     bool m_refusalPending = false;
+    bool m_computed = false;
 };

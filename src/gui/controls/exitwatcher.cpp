@@ -44,6 +44,12 @@ ExitWatcher::ExitWatcher(QWidget *control, std::function<void()> onExit)
     control->installEventFilter(this);
 }
 
+bool ExitWatcher::leftByUser(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+           || reason == Qt::ShortcutFocusReason;
+}
+
 void ExitWatcher::watch(QWidget *control, std::function<void()> onExit)
 {
     new ExitWatcher(control, std::move(onExit));
@@ -54,8 +60,7 @@ bool ExitWatcher::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::FocusOut)
         return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason
-        && reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
+    if (!leftByUser(reason))
         return false;
     QPointer<QWidget> control = qobject_cast<QWidget *>(watched);
     const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <Qt>
 
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
     // Whether the focus, once settled, went from the control to another field of
     // its own window (by Tab or Shift+Tab, or by the mouse within the window).
     static bool movedToAnotherField(QWidget *control, bool byKeyboard);
+    // A focus that left by the user's hand (key, mouse, shortcut), not the program's.
+    static bool leftByUser(Qt::FocusReason reason);
 
 private:
     ExitWatcher(QWidget *control, std::function<void()> onExit);

@@ -61,7 +61,8 @@ public slots:
 protected:
     // Called by the register's constructor once its panel is built.
     void setup(Query *mainQuery, const RecordRules &rules);
-    // The same with a register's own controller (made over this window as its view).
+    // A screen whose rules go beyond the pattern brings its own controller (made over
+    // this window as its view, owned by the screen).
     void setup(RecordController *controller);
     void setPanel(const QString &title, const QRect &geometry);
     // Leaving this field saves, as the save button does.

@@ -13,6 +13,9 @@
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
 #include "gui/registers/telaparametros.h"
+#include "gui/receipts/telamovimentoautonomo.h"
+#include "gui/receipts/telamovimentoempresa.h"
+#include "gui/receipts/telamovmulti.h"
 #include "gui/reports/telarelauto.h"
 #include "gui/reports/telarelorg.h"
 #include "gui/reports/telarelproj.h"
@@ -441,7 +444,12 @@ void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
     }
     const ReceiptWindow which = receiptWindowFor(parametros->asString(QStringLiteral("Configuracao")));
     parametros->close();
-    Q_UNUSED(which) // the receipt windows open here once they exist
+    switch (which) {
+    case ReceiptWindow::Organizacao: openChild(new TTelaMovimentoEmpresa); break;
+    case ReceiptWindow::Autonomo: openChild(new TTelaMovimentoAutonomo); break;
+    case ReceiptWindow::Multi: openChild(new TTelaMovMulti); break;
+    case ReceiptWindow::None: break;
+    }
 }
 
 void TTelaPrincipal::RelAutoClick()

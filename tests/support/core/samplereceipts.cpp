@@ -82,3 +82,22 @@ INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Bruto,
   (10, 2, 2, '2013-05-02', 'SERVICO F; "ESPECIAL"', 'p1', 99.99, 0.00, 5.00, 11.00, 83.99, 20.00);
 )"_s;
 }
+
+QString SampleReceipts::workedExampleSql(const QString &configuracao)
+{
+    return uR"(
+INSERT INTO parametros (Registro, RPANumero,
+   IR1Valor, IR1Aliquota, IR1Deducao, IR2Valor, IR2Aliquota, IR2Deducao,
+   IR3Valor, IR3Aliquota, IR3Deducao, IR4Valor, IR4Aliquota, IR4Deducao,
+   IR5Valor, IR5Aliquota, IR5Deducao, IRDependente, ISS, INSSMax, INSSAliquota1, INSSAliquota2,
+   Configuracao, ImpressaoRPA)
+VALUES (1, 1, 1700, 0, 0, 2500, 7.5, 127.5, 3400, 15, 315, 4200, 22.5, 570, 4200, 27.5, 780,
+   170, 5, 4000, 11, 20, '%1', 'D');
+INSERT INTO autonomos (Codigo, Nome, CPF, ISSNumero, DESCINSS, DESCDependentes, Localidade) VALUES
+  (1, 'JOAO DA SILVA', '52998224725', NULL, 0, 1, '13010-000 CAMPINAS SP'),
+  (2, 'MARIA SOUZA', '75364556824', NULL, 0, 1, '11010-000 SANTOS SP');
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, IsentaINSS) VALUES
+  (1, 'ALFA SERVICOS', '11222333000181', 'CAMPINAS', 'F'),
+  (2, 'BETA COMERCIO', '15881399000134', 'SANTOS', 'F');
+)"_s.arg(configuracao);
+}

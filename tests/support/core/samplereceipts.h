@@ -27,4 +27,12 @@ public:
     // whose organization no longer exist, an empty and a missing project, projects
     // "P1" and "p1", amounts with cents up to the millions.
     static QString periodSql();
+
+    // The published worked example's tables in the parameters row (ISS 5 %, INSS
+    // ceiling 4.000,00 at 11 %, 20 % exempt, 170,00 per dependant, brackets up to
+    // 1.700 / 2.500 / 3.400 / 4.200, above 4.200), operating mode `configuracao`;
+    // worker 1 "JOAO DA SILVA" (one dependant, no ISS enrolment, INSS base 0) and
+    // worker 2 "MARIA SOUZA"; organization 1 "ALFA SERVICOS" (not exempt, place
+    // "CAMPINAS") and 2 "BETA COMERCIO" (not exempt, place "SANTOS").
+    static QString workedExampleSql(const QString &configuracao);
 };

@@ -1,0 +1,248 @@
+// The receipt window of mode A at an office's size: 1,000,000 receipts over 200
+// organizations and 2,000 workers, made on the server. Prints how long the window
+// takes to open (and the memory it takes), a field exit's calculation, a save
+// through the window (transaction, calculation, number, insert, re-read, list on
+// the saved receipt), and two stations saving 500 receipts each at the same time
+// against the same and different organizations, with the checks that the numbers
+// are unique and gap-free and that each receipt saw the ones numbered before it.
+// Needs a server, as the tests do (TOLVERA_TEST_* variables); run it by hand.
+#include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/db/tdm.h"
+#include "core/receipts/receiptcalculation.h"
+#include "core/receipts/receiptstore.h"
+#include "gui/controls/dbnumericedit.h"
+#include "gui/receipts/telamovimentoautonomo.h"
+#include "samplereceipts.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+
+#include "bestof.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QToolButton>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <latch>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+void figure(const QString &what, double ms, const QString &target)
+{
+    out << qSetFieldWidth(58) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 2) << " ms  (target "
+        << target << ")" << Qt::endl;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// One station: its own connection, saving `count` receipts through the store.
+QStringList station(const Connection::Target &target, int index, int count, std::latch &start)
+{
+    QStringList failures;
+    const QString name = u"estacao_%1"_s.arg(index);
+    {
+        QSqlDatabase db = Connection::add(name);
+        QString error;
+        if (!Connection::open(db, target, &error)) {
+            start.count_down();
+            return {error};
+        }
+        const ReceiptMode mode = ReceiptMode::autonomo();
+        Query q(name);
+        mode.configure(&q);
+        q.setCondition(u"A.Numero = -1"_s);
+        ReceiptStore store(&q, mode);
+        if (!q.open())
+            failures << q.lastError();
+        start.arrive_and_wait();
+        for (int i = 0; i < count && failures.isEmpty(); ++i) {
+            // Every other receipt goes to organization 1, the rest spread over all.
+            const int empresa = i % 2 == 0 ? 1 : 2 + (i * 7 + index) % 199;
+            const bool ok = q.append() && q.setValue(u"Empresa"_s, empresa) && q.setValue(u"Autonomo"_s, 1)
+                            && q.setValue(u"Data"_s, QDate(2030, 1, 1 + i % 28))
+                            && q.setValue(u"Servico"_s, u"CONSULTORIA"_s) && q.setValue(u"Localidade"_s, u"RECIFE"_s)
+                            && q.setValue(u"Bruto"_s, index == 0 ? u"700.00"_s : u"450.00"_s)
+                            && q.setValue(u"INSS_Rec"_s, u"0.00"_s) && q.setValue(u"PensaoPaga"_s, u"0.00"_s);
+            if (!ok || store.save(&error) != ReceiptStore::Saved::Yes)
+                failures << error + q.lastError();
+        }
+    }
+    Connection::remove(name);
+    return failures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int receipts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    const int perStation = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
+
+    TestDatabase db(TDM::myDbName);
+    if (!db.isReady()) {
+        out << "database: " << db.error() << Qt::endl;
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    const bool made =
+        db.exec(SampleReceipts::workedExampleSql(u"A"_s).replace(u"(2, 'BETA"_s, u"(9999, 'BETA"_s)
+                    .replace(u"(2, 'MARIA"_s, u"(9999, 'MARIA"_s))
+        && db.exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, IsentaINSS) "
+                   u"SELECT seq, CONCAT('ORGANIZACAO ', LPAD(seq, 4, '0'), ' LTDA'), LPAD(seq, 14, '0'), 'RECIFE', "
+                   u"IF(MOD(seq, 5) = 0, 'S', 'F') FROM seq_2_to_200;"
+                   u"INSERT INTO autonomos (Codigo, Nome, CPF, Localidade, DESCDependentes) "
+                   u"SELECT seq, CONCAT('AUTONOMO ', LPAD(seq, 6, '0')), LPAD(seq, 11, '0'), 'RECIFE - PE', 0 "
+                   u"FROM seq_2_to_2000;"
+                   u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                   u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
+                   u"SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), DATE '2010-01-01' + INTERVAL (seq DIV 200) DAY, "
+                   u"'SERVICO PRESTADO', CONCAT('P', MOD(seq, 50)), 'RECIFE', 1000 + MOD(seq, 1000), 0, 50, 0, 110, "
+                   u"0, 0, 0, 840, 200 FROM seq_1_to_%1;"
+                   u"ANALYZE TABLE movimento, empresas, autonomos"_s.arg(receipts));
+    if (!made) {
+        out << "data: " << db.error() << Qt::endl;
+        return 1;
+    }
+    out << receipts << " receipts made on the server in " << t.elapsed() << " ms" << Qt::endl;
+
+    ScriptedMessages boxes;
+    const double before = residentMb();
+    QList<double> opens;
+    TTelaMovimentoAutonomo *w = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        delete w;
+        t.restart();
+        w = new TTelaMovimentoAutonomo;
+        w->show();
+        app.processEvents();
+        opens << t.nsecsElapsed() / 1e6;
+    }
+    figure(u"open the window (best of 3, first %1 ms)"_s.arg(opens.first(), 0, 'f', 1),
+           *std::min_element(opens.begin(), opens.end()), u"< 300 ms"_s);
+    out << "    resident memory " << residentMb() << " MB (" << residentMb() - before
+        << " MB more than before the window; target < 150 MB)" << Qt::endl;
+
+    // A receipt of organization 1 in a month it already has receipts in.
+    w->BTInclui->click();
+    Query *m = w->Movimento;
+    m->setValue(u"Empresa"_s, 1);
+    m->setValue(u"Data"_s, QDate(2020, 6, 15));
+    m->setValue(u"Servico"_s, u"CONSULTORIA"_s);
+    m->setValue(u"Localidade"_s, u"RECIFE"_s);
+    m->setValue(u"Bruto"_s, u"2800.00"_s);
+    ReceiptController *c = w->receipts();
+    QList<double> calcs;
+    for (int i = 0; i < 200; ++i) {
+        t.restart();
+        c->EDTBrutoExit();
+        calcs << t.nsecsElapsed() / 1e6;
+    }
+    figure(u"a field exit's calculation (median of 200)"_s, median(calcs), u"< 10 ms"_s);
+    out << "    best " << *std::min_element(calcs.begin(), calcs.end()) << " ms, worst "
+        << *std::max_element(calcs.begin(), calcs.end()) << " ms; month total "
+        << m->asString(u"Adiantamentos"_s) << Qt::endl;
+    w->BTDesiste->click();
+
+    QList<double> saves;
+    for (int i = 0; i < 30; ++i) {
+        w->BTInclui->click();
+        m->setValue(u"Empresa"_s, 1 + i % 200);
+        m->setValue(u"Data"_s, QDate(2020, 6, 1 + i % 28));
+        m->setValue(u"Servico"_s, u"CONSULTORIA"_s);
+        m->setValue(u"Localidade"_s, u"RECIFE"_s);
+        m->setValue(u"Bruto"_s, u"1500.00"_s);
+        boxes.answerYes(); // "Confirma a Inclusão/Alteração do Recibo ? "
+        boxes.answerNo();  // "Deseja Imprimir o Recibo ? "
+        t.restart();
+        w->BTGravaClick();
+        saves << t.nsecsElapsed() / 1e6;
+        if (m->asInt(u"Numero"_s) != receipts + i + 1) {
+            out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
+            return 1;
+        }
+    }
+    figure(u"a save through the window (median of 30)"_s, median(saves), u"< 20 ms"_s);
+    out << "    best " << *std::min_element(saves.begin(), saves.end()) << " ms, worst "
+        << *std::max_element(saves.begin(), saves.end()) << " ms; the list stands on receipt "
+        << m->asInt(u"Numero"_s) << Qt::endl;
+    delete w;
+
+    const int first = db.scalar(u"select max(Numero) from movimento"_s).toInt() + 1;
+    std::latch start(2);
+    QStringList failures[2];
+    t.restart();
+    std::thread a([&] { failures[0] = station(db.target(), 0, perStation, start); });
+    std::thread b([&] { failures[1] = station(db.target(), 1, perStation, start); });
+    a.join();
+    b.join();
+    const double elapsed = t.nsecsElapsed() / 1e6;
+    if (!failures[0].isEmpty() || !failures[1].isEmpty()) {
+        out << "stations failed: " << (failures[0] + failures[1]).join(u"; "_s) << Qt::endl;
+        return 1;
+    }
+    figure(u"2 stations x %1 saves at once, wall time"_s.arg(perStation), elapsed, u"-"_s);
+    out << "    " << QString::number(2 * perStation / (elapsed / 1000), 'f', 0) << " saves a second; "
+        << elapsed / (2 * perStation) << " ms a save" << Qt::endl;
+    const QString numbers = db.scalar(u"select concat(count(*), ' receipts, ', count(distinct Numero), "
+                                      u"' numbers, from ', min(Numero), ' to ', max(Numero)) from movimento "
+                                      u"where Numero >= %1"_s.arg(first))
+                                .toString();
+    out << "    " << numbers << Qt::endl;
+
+    // Replay the saves in number order: every receipt's amounts must be those of a
+    // save that saw all receipts of its organization and month numbered before it.
+    Query params(db.connectionName());
+    params.setSql(u"Select * from parametros"_s);
+    params.open();
+    ReceiptCalculation::Input in;
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &col) { return params.value(col); });
+    in.DESCDependentes = Decimal::fromInt(1);
+    QHash<QString, ReceiptCalculation::Input> month;
+    Query stored(db.connectionName());
+    stored.setSql(u"Select * from movimento where Numero >= :xfirst order by Numero"_s);
+    stored.setParam(u"xfirst"_s, first);
+    stored.setPageSize(0);
+    stored.open();
+    int wrong = 0, checked = 0, withOthers = 0;
+    for (int row = 0; row < stored.recordCount(); ++row) {
+        const auto money = [&](const char *f) { return Money::fromVariant(stored.value(row, QString::fromLatin1(f))); };
+        const QString key = stored.value(row, u"Empresa"_s).toString() + u'/'
+                            + stored.value(row, u"Data"_s).toDate().toString(u"yyyyMM"_s);
+        ReceiptCalculation::Input &t2 = month[key];
+        in.Bruto = money("Bruto");
+        in.IsentaINSS = stored.value(row, u"Empresa"_s).toInt() % 5 == 0 ? u"S"_s : u"F"_s;
+        in.TBruto = t2.TBruto;
+        in.TIRPF = t2.TIRPF;
+        in.TINSS = t2.TINSS;
+        const ReceiptCalculation::Result expected = ReceiptCalculation::calculate(in);
+        const ReceiptCalculation::Result got{money("ISS"), money("Adiantamentos"), money("INSS"), money("IRPF"),
+                                             money("Liquido")};
+        ++checked;
+        if (!(got == expected))
+            ++wrong;
+        if (!t2.TBruto.isZero())
+            ++withOthers;
+        t2.TBruto += in.Bruto;
+        t2.TIRPF += expected.IRPF;
+        t2.TINSS += expected.INSS;
+    }
+    out << "    month totals as if saved one after the other: " << checked - wrong << " of " << checked
+        << " receipts (" << withOthers << " over earlier receipts of their month)" << Qt::endl;
+    return wrong == 0 ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#include "core/db/namedlock.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Lock names are server-wide and at most 64 characters long.
+const QString scopedName = QStringLiteral("LEFT(CONCAT(DATABASE(), '.', ?), 64)");
+
+} // namespace
+
+NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds)
+    : m_db(db), m_name(name)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName));
+    q.addBindValue(m_name);
+    q.addBindValue(timeoutSeconds);
+    if (!q.exec() || !q.next()) {
+        m_error = q.lastError().text();
+        return;
+    }
+    m_held = !q.value(0).isNull() && q.value(0).toInt() == 1;
+    if (!m_held)
+        m_error = QStringLiteral("Outro posto de trabalho está gravando; tente novamente em instantes.");
+}
+
+NamedLock::~NamedLock()
+{
+    if (!m_held)
+        return;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(scopedName));
+    q.addBindValue(m_name);
+    q.exec(); // a lost connection releases it on the server anyway
+}

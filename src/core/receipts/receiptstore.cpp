@@ -1,0 +1,230 @@
+#include "core/receipts/receiptstore.h"
+
+#include "core/db/namedlock.h"
+#include "core/db/query.h"
+#include "core/db/transaction.h"
+#include "core/receipts/monthtotals.h"
+#include "core/receipts/receiptcalculation.h"
+#include "core/receipts/receiptnumbering.h"
+
+using namespace Qt::StringLiterals;
+
+const QString ReceiptStore::lockName = u"movimento.gravacao"_s;
+
+namespace {
+
+QVariant registerValue(const QString &connectionName, const QString &sql, int codigo, QString *error)
+{
+    Query row(connectionName);
+    row.setSql(sql);
+    row.setParam(u"xcodigo"_s, codigo);
+    if (!row.open()) {
+        *error = row.lastError();
+        return {};
+    }
+    return row.isEmpty() ? QVariant() : row.value(0, 0);
+}
+
+} // namespace
+
+ReceiptStore::ReceiptStore(Query *receipt, ReceiptMode mode) : m_receipt(receipt), m_mode(std::move(mode))
+{
+    // The number is read inside the insert's transaction, under the save's lock.
+    m_receipt->setKeyAssigner([this](Query &row) { return nextNumber(row); });
+    if (m_mode.setsInssEmpresa) {
+        m_receipt->setBeforePost([this](Query &row) {
+            QString error;
+            if (setInssEmpresa(&error))
+                return true;
+            row.setError(error);
+            return false;
+        });
+    }
+}
+
+QVariant ReceiptStore::workerValue(const QString &connectionName, int codigo, const QString &column, QString *error)
+{
+    return registerValue(connectionName, u"Select "_s + column + u" from autonomos where Codigo = :xcodigo"_s,
+                         codigo, error);
+}
+
+QVariant ReceiptStore::organizationValue(const QString &connectionName, int codigo, const QString &column,
+                                         QString *error)
+{
+    return registerValue(connectionName, u"Select "_s + column + u" from empresas where Codigo = :xcodigo"_s,
+                         codigo, error);
+}
+
+bool ReceiptStore::calculate(bool browsing, QString *error)
+{
+    Query &r = *m_receipt;
+    const QString conn = r.database().connectionName();
+    error->clear();
+
+    Query parametros(conn);
+    parametros.setSql(u"Select * from parametros order by Registro limit 1"_s);
+    if (!parametros.open()) {
+        *error = parametros.lastError();
+        return false;
+    }
+    ReceiptCalculation::Input in;
+    in.parameters = ReceiptCalculation::Parameters::fromValues(
+        [&](const QString &column) { return parametros.value(column); });
+
+    const int autonomo = r.asInt(u"Autonomo"_s);
+    const int empresa = r.asInt(u"Empresa"_s);
+    Query worker(conn);
+    worker.setSql(u"Select ISSNumero, DESCDependentes from autonomos where Codigo = :xcodigo"_s);
+    worker.setParam(u"xcodigo"_s, autonomo);
+    if (!worker.open()) {
+        *error = worker.lastError();
+        return false;
+    }
+    in.ISSNumero = worker.asString(u"ISSNumero"_s);
+    in.DESCDependentes = Decimal::fromVariant(worker.value(u"DESCDependentes"_s)).value_or(Decimal());
+    const QVariant isenta = organizationValue(conn, empresa, u"IsentaINSS"_s, error);
+    if (!error->isEmpty())
+        return false;
+    in.IsentaINSS = isenta.toString();
+
+    MonthTotals totals;
+    QList<int> keys;
+    for (const QString &key : m_mode.monthKeys())
+        keys << r.asInt(key);
+    if (!MonthTotals::read(conn, m_mode.monthKeys(), keys, r.value(u"Data"_s).toDate(), r.asInt(u"Numero"_s),
+                           &totals, error))
+        return false;
+    in.TBruto = totals.TBruto;
+    in.TIRPF = totals.TIRPF;
+    in.TPensao = totals.TPensao;
+    in.TINSS = totals.TINSS;
+
+    in.Bruto = Money::fromVariant(r.value(u"Bruto"_s));
+    in.INSS_Rec = Money::fromVariant(r.value(u"INSS_Rec"_s));
+    in.PensaoPaga = Money::fromVariant(r.value(u"PensaoPaga"_s));
+    in.Adiantamentos = Money::fromVariant(r.value(u"Adiantamentos"_s));
+    in.browsing = browsing;
+
+    const ReceiptCalculation::Result out = ReceiptCalculation::calculate(in);
+    const bool ok = r.setValue(u"ISS"_s, out.ISS.toDecimalText())
+                    && r.setValue(u"Adiantamentos"_s, out.Adiantamentos.toDecimalText())
+                    && r.setValue(u"INSS"_s, out.INSS.toDecimalText())
+                    && r.setValue(u"IRPF"_s, out.IRPF.toDecimalText())
+                    && r.setValue(u"Liquido"_s, out.Liquido.toDecimalText());
+    if (!ok)
+        *error = r.lastError();
+    return ok;
+}
+
+bool ReceiptStore::setInssEmpresa(QString *error)
+{
+    Query &r = *m_receipt;
+    error->clear();
+    const QVariant isenta = organizationValue(r.database().connectionName(), r.asInt(u"Empresa"_s),
+                                              u"IsentaINSS"_s, error);
+    if (!error->isEmpty())
+        return false;
+    const Money value = ReceiptCalculation::inssEmpresa(Money::fromVariant(r.value(u"Bruto"_s)), isenta.toString());
+    if (!r.setValue(u"INSSEmpresa"_s, value.toDecimalText())) {
+        *error = r.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool ReceiptStore::nextNumber(Query &row)
+{
+    if (row.asInt(u"Numero"_s) != 0)
+        return true;
+    QString error;
+    const std::optional<int> next = ReceiptNumbering::next(row.database().connectionName(), &error);
+    if (!next) {
+        row.setError(error);
+        return false;
+    }
+    return row.setValue(u"Numero"_s, *next);
+}
+
+ReceiptStore::Saved ReceiptStore::save(QString *error)
+{
+    Query &r = *m_receipt;
+    if (!r.isEditing()) {
+        *error = u"Não há recibo em inclusão ou alteração."_s;
+        return Saved::No;
+    }
+    const bool inserting = r.state() == Query::State::Insert;
+    const QVariant oldNumero = r.value(u"Numero"_s);
+    QVariantList pending;
+    for (const QString &field : r.fieldNames())
+        pending << r.value(field);
+
+    const QSqlDatabase db = r.database();
+    // Taken before the transaction begins, so what it reads is what the saves before
+    // it committed; let go after the commit.
+    NamedLock lock(db, lockName);
+    if (!lock.isHeld()) {
+        *error = lock.error();
+        return Saved::No;
+    }
+    bool conflict = false;
+    const Transaction::Result result = Transaction::run(db, [&](Transaction &t) {
+        // A retry after a deadlock starts from the receipt as the user left it.
+        if (!r.isEditing() && !restorePending(pending, inserting, oldNumero))
+            return t.fail(r.lastError());
+        QString failure;
+        if (!calculate(false, &failure))
+            return t.fail(failure);
+        if (!r.post()) {
+            conflict = r.lastWriteConflicted();
+            return t.fail(r.lastError(), r.lastErrorCode());
+        }
+        return true;
+    });
+    if (result.ok())
+        return Saved::Yes;
+    *error = result.error;
+    if (conflict)
+        return Saved::Conflict;
+    if (result.outcome == Transaction::Outcome::ConnectionLost && !r.isEditing()) {
+        // The link broke around the commit: look before calling it failed.
+        QString lost;
+        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending))
+            return Saved::Yes;
+    }
+    restorePending(pending, inserting, oldNumero);
+    return Saved::No;
+}
+
+bool ReceiptStore::isStored(const QVariantList &values)
+{
+    // The row the post wrote: its number and what identifies the receipt.
+    Query &r = *m_receipt;
+    const auto valueOf = [&](const QString &f) {
+        const int i = r.fieldIndex(f);
+        return i >= 0 && i < values.size() ? values.at(i) : QVariant();
+    };
+    Query check(r.database().connectionName());
+    check.setSql(u"Select Numero from movimento where Numero = :xnum and Autonomo <=> :xauto and "
+                 u"Empresa <=> :xemp and Data <=> :xdata and Bruto <=> :xbruto"_s);
+    check.setParam(u"xnum"_s, r.asInt(u"Numero"_s));
+    check.setParam(u"xauto"_s, valueOf(u"Autonomo"_s));
+    check.setParam(u"xemp"_s, valueOf(u"Empresa"_s));
+    check.setParam(u"xdata"_s, valueOf(u"Data"_s));
+    check.setParam(u"xbruto"_s, valueOf(u"Bruto"_s));
+    return check.open() && !check.isEmpty();
+}
+
+bool ReceiptStore::restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero)
+{
+    Query &r = *m_receipt;
+    if (!r.isEditing()) {
+        // Written but not committed: the list holds a row the server does not.
+        r.refresh();
+        if (inserting ? !r.append() : !(r.locate(u"Numero"_s, oldNumero) && r.edit()))
+            return false;
+        const QStringList fields = r.fieldNames();
+        for (int i = 0; i < fields.size() && i < values.size(); ++i)
+            r.setValue(fields.at(i), values.at(i));
+    }
+    return r.setValue(u"Numero"_s, oldNumero);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/receipts/receiptmode.h"
+
+#include <QString>
+#include <QVariant>
+
+class Query;
+
+// Reads what a receipt's withholdings need (the parameters row, the receipt's own
+// worker and organization, the month's other receipts of its party), computes them
+// into the receipt being edited, and saves it: one transaction under a lock that
+// every receipt save of the database takes, so a save sees the receipts another
+// station saved before it and takes a number nobody else holds.
+class ReceiptStore
+{
+public:
+    // In modes A and O the receipt's posts set the organization's contribution first.
+    ReceiptStore(Query *receipt, ReceiptMode mode);
+    ReceiptStore(const ReceiptStore &) = delete;
+    ReceiptStore &operator=(const ReceiptStore &) = delete;
+
+    // ISS, Adiantamentos, INSS, IRPF and Liquido of the receipt being edited.
+    // While browsing (the panel left open after a declined or failed save)
+    // Adiantamentos keeps its value.
+    bool calculate(bool browsing, QString *error);
+
+    // The organization's own contribution (modes A and O), before the row is posted.
+    bool setInssEmpresa(QString *error);
+
+    enum class Saved {
+        Yes,
+        No,       // nothing stored; the receipt stays in edit as it was, a new one numbered 0
+        Conflict, // another station changed or deleted the receipt: read again, edit dropped
+    };
+    // Computes again and posts the receipt, a new one with the next number.
+    Saved save(QString *error);
+
+    // Rows of the registers, by code: the receipt's own worker and organization.
+    static QVariant workerValue(const QString &connectionName, int codigo, const QString &column,
+                                QString *error);
+    static QVariant organizationValue(const QString &connectionName, int codigo, const QString &column,
+                                      QString *error);
+
+    static const QString lockName;
+
+private:
+    bool nextNumber(Query &row);
+    bool restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero);
+    bool isStored(const QVariantList &values);
+    Query *m_receipt;
+    ReceiptMode m_mode;
+};

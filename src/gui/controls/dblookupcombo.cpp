@@ -1,0 +1,68 @@
+#include "gui/controls/dblookupcombo.h"
+
+DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent), m_link(new FieldLink(this))
+{
+    setEditable(false);
+    setMaxVisibleItems(16);
+    connect(m_link, &FieldLink::refresh, this, &DBLookupCombo::showField);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (m_filling)
+            return;
+        if (!m_link->isEditing()) {
+            showField();
+            return;
+        }
+        m_link->write(itemData(index));
+        if (m_list && m_list->isOpen())
+            m_list->locate(m_keyField, itemData(index));
+    });
+}
+
+void DBLookupCombo::bind(Query *query, const QString &field)
+{
+    m_link->bind(query, field);
+}
+
+void DBLookupCombo::setList(Query *list, const QString &keyField, const QString &displayField)
+{
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
+    m_list = list;
+    m_keyField = keyField;
+    m_displayField = displayField;
+    connect(list, &Query::rowsReset, this, &DBLookupCombo::fill);
+    fill();
+}
+
+void DBLookupCombo::fill()
+{
+    m_filling = true;
+    clear();
+    // A selector lists every row, not only the first page read.
+    if (m_list && m_list->isOpen() && m_list->fetchAll()) {
+        for (int row = 0; row < m_list->recordCount(); ++row)
+            addItem(m_list->value(row, m_displayField).toString(), m_list->value(row, m_keyField));
+    }
+    m_filling = false;
+    showField();
+}
+
+void DBLookupCombo::showField()
+{
+    setEnabled(m_link->isEditing());
+    const QVariant key = m_link->value();
+    int index = -1;
+    if (!key.isNull()) {
+        for (int i = 0; i < count(); ++i) {
+            if (itemData(i).toInt() == key.toInt()) {
+                index = i;
+                break;
+            }
+        }
+    }
+    m_filling = true;
+    setCurrentIndex(index);
+    m_filling = false;
+    if (index >= 0 && m_list && m_list->isOpen() && !m_list->isEditing())
+        m_list->locate(m_keyField, key);
+}
