@@ -4,10 +4,12 @@
 #include "core/db/tdm.h"
 #include "gui/shell/dialogmessages.h"
 #include "core/messages.h"
+#include "core/report/artwork.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
 #include <QTranslator>
@@ -34,6 +36,16 @@ int runCommand(int argc, char **argv)
     return CommandLine(out, err).run(QGuiApplication::arguments());
 }
 
+// The launcher could not get the database ready; from a desktop menu nobody reads
+// its error stream, so the reason gets a window of its own.
+int showStartFailure(int argc, char **argv, const QString &text)
+{
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(Artwork::trayIcon());
+    QMessageBox::critical(nullptr, QStringLiteral("TOLVERA"), text);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -41,11 +53,16 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.size() == 3 && arguments.at(1) == QStringLiteral("--erro-de-inicio"))
+        return showStartFailure(argc, argv, arguments.at(2));
     if (CommandLine::wantsCommand(arguments))
         return runCommand(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TOLVERA"));
+    QApplication::setWindowIcon(Artwork::trayIcon());
+    // Ties the windows to the desktop entry (its name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvera"));
     // Qt's own dialogs (files, printing, the edit menus) speak Portuguese too.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),

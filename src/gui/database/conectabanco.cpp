@@ -118,8 +118,10 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
 QString TConectaBanco::scriptFolder()
 {
     const QString app = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {app + QStringLiteral("/sql"), app + QStringLiteral("/../sql"),
-                                    app + QStringLiteral("/../../sql"), QStringLiteral(TOLVERA_SOURCE_DIR "/sql")};
+    // Installed: lib/tolvera/tolvera and share/tolvera/sql; else a build folder.
+    const QStringList candidates = {app + QStringLiteral("/../../share/tolvera/sql"), app + QStringLiteral("/sql"),
+                                    app + QStringLiteral("/../sql"), app + QStringLiteral("/../../sql"),
+                                    QStringLiteral(TOLVERA_SOURCE_DIR "/sql")};
     for (const QString &candidate : candidates) {
         if (QFileInfo::exists(candidate + QStringLiteral("/criabanco.sql")))
             return QDir::cleanPath(candidate);
