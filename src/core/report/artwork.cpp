@@ -13,7 +13,9 @@ namespace {
 
 // The product mark: "TOLVERA" in white on a green box, a yellow rule under it.
 // Report headers and the main window draw the same one at their own sizes.
-void drawMark(QPainter &p, const QRectF &box, double radius, double pen)
+// `textShare`: how much of the box height the name may take.
+void drawMark(QPainter &p, const QRectF &box, double radius, double pen, const QString &name = u"TOLVERA"_s,
+              double textShare = 0.5)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -28,24 +30,25 @@ void drawMark(QPainter &p, const QRectF &box, double radius, double pen)
     QFont font(u"Arial"_s);
     font.setBold(true);
     font.setPixelSize(100);
-    const double byWidth = (box.width() - 2 * margin) / QFontMetricsF(font).horizontalAdvance(u"TOLVERA"_s);
-    const double byHeight = box.height() * 0.5 / QFontMetricsF(font).height();
+    const double byWidth = (box.width() - 2 * margin) / QFontMetricsF(font).horizontalAdvance(name);
+    const double byHeight = box.height() * textShare / QFontMetricsF(font).height();
     font.setPixelSize(qMax(1, int(100 * qMin(byWidth, byHeight))));
     p.setFont(font);
     p.setPen(Qt::white);
-    const QRectF text(box.left(), box.top() + margin, box.width(), box.height() * 0.55);
-    p.drawText(text, Qt::AlignCenter, u"TOLVERA"_s);
+    const QRectF text(box.left(), box.top() + margin, box.width(), box.height() * (textShare + 0.05));
+    p.drawText(text, Qt::AlignCenter, name);
     const double bar = qMax(1.0, box.height() * 0.045);
     p.fillRect(QRectF(box.left() + box.width() * 0.16, text.bottom() + bar, box.width() * 0.68, bar),
                QColor(0xf5, 0xd0, 0x4c));
 }
 
-QImage markImage(int w, int h, double inset, double radius, double pen)
+QImage markImage(int w, int h, double inset, double radius, double pen, const QString &name = u"TOLVERA"_s,
+                 double textShare = 0.5)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    drawMark(p, QRectF(inset, inset, w - 2 * inset, h - 2 * inset), radius, pen);
+    drawMark(p, QRectF(inset, inset, w - 2 * inset, h - 2 * inset), radius, pen, name, textShare);
     return img;
 }
 
@@ -118,20 +121,21 @@ QImage Artwork::banner()
     return markImage(180, 44, 2, 8, 2);
 }
 
+QImage Artwork::icon(int size)
+{
+    // The whole word would be a smudge at 16 pixels: the square keeps its first letter.
+    return markImage(size, size, size / 32.0, size * 0.18, qMax(1.0, size / 32.0), u"T"_s, 0.6);
+}
+
+QList<int> Artwork::iconSizes()
+{
+    return {16, 22, 24, 32, 48, 64, 128, 256};
+}
+
 QIcon Artwork::trayIcon()
 {
-    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 100, 60));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("T"));
-    return QIcon(QPixmap::fromImage(img));
+    QIcon all;
+    for (int size : iconSizes())
+        all.addPixmap(QPixmap::fromImage(icon(size)));
+    return all;
 }

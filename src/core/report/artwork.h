@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 
 // Pictures the program draws itself, so it ships no image files.
 class Artwork
@@ -13,5 +14,8 @@ public:
     static QImage banner();     // the main window's bottom panel
     static QImage background(); // behind the child windows
     static QImage database();   // the 52 x 48 picture that opens the connection dialog
-    static QIcon trayIcon();
+    // The program's icon (windows, tray, desktop menu): the mark squared, `size` pixels a side.
+    static QImage icon(int size);
+    static QList<int> iconSizes(); // the sizes desktops look for
+    static QIcon trayIcon();       // icon() in every one of those sizes
 };
