@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
-# only those that are missing. Usage: scripts/deps.sh [build|run|test]...
+# only those that are missing. Usage: scripts/deps.sh [build|run|test|package]...
+# The run group is also what the Debian package depends on (packaging/ reads it).
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libqt6sql6-mysql libsodium-dev libmariadb-dev)
-run=(mariadb-server mariadb-client fonts-liberation procps qt6-translations-l10n)
-test=(poppler-utils xvfb xauth)
+run=(mariadb-server mariadb-client libqt6sql6-mysql fonts-liberation procps qt6-translations-l10n)
+package=(dpkg-dev)
+test=(poppler-utils xvfb xauth dpkg-dev desktop-file-utils groff-base)
 
 wanted=()
 for group in "$@"; do
@@ -14,6 +16,7 @@ for group in "$@"; do
     build) wanted+=("${build[@]}") ;;
     run)   wanted+=("${run[@]}") ;;
     test)  wanted+=("${test[@]}") ;;
+    package) wanted+=("${package[@]}") ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
