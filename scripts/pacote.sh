@@ -10,7 +10,12 @@ dest=$(readlink -f "${1:-$top}")
 scripts/deps.sh build run package
 
 build=${TOLVERA_BUILD_DIR:-$top/build-package}
+# Debian's hardening flags (fortified calls, stack protector, read-only relocations
+# bound at start), as any package of the distribution is built with.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DTOLVERA_BUILD_TESTS=OFF -DTOLVERA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 mkdir -p "$dest"

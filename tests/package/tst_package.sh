@@ -23,7 +23,8 @@ echo "pacote: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tolvera ./usr/lib/tolvera/tolvera ./usr/lib/tolvera/iniciar.sh \
             ./usr/lib/tolvera/dbserver.sh ./usr/share/applications/tolvera.desktop \
-            ./usr/share/man/man1/tolvera.1.gz ./usr/share/doc/tolvera/copyright; do
+            ./usr/share/man/man1/tolvera.1.gz ./usr/share/doc/tolvera/copyright \
+            ./usr/share/doc/tolvera/changelog.gz; do
   grep -q " $path\( \|$\)" <<<"$contents" || fail "o pacote não tem $path"
 done
 for f in schema firstrun samples private-accounts criabanco; do
@@ -63,6 +64,8 @@ man_warnings=$(zcat "$root/usr/share/man/man1/tolvera.1.gz" | preconv | groff -m
 man_text=$(zcat "$root/usr/share/man/man1/tolvera.1.gz")
 man_plain=${man_text//\\-/-}
 grep -q "TOLVERA $version" <<<"$man_text" || fail "o manual não traz a versão $version"
+[[ "$(zcat "$root/usr/share/doc/tolvera/changelog.gz" | head -n1)" == "tolvera ($version) "* ]] \
+  || fail "a primeira entrada do changelog não é a versão $version"
 
 # --help from the extracted tree: exit 0, the Portuguese usage, no server made.
 export -n TOLVERA_SETTINGS
@@ -100,6 +103,19 @@ out=$(HOME="$home" "$root/usr/bin/tolvera" --backup "$tmp/copia2.sql" 2>&1); rc=
 [[ $rc -eq 0 ]] || fail "segundo início saiu com $rc: $out"
 [[ "$(md5sum "$settings")" == "$before" ]] || fail "o segundo início reescreveu a configuração"
 [[ -s "$tmp/copia2.sql" ]] || fail "segundo backup vazio"
+
+# The server's folder gone: the start says so and makes nothing behind the user's back;
+# --recriar puts the old settings aside and starts over.
+mv "$home/.local/share/tolvera/mysql" "$tmp/mysql-movido"
+out=$(HOME="$home" "$root/usr/bin/tolvera" --backup "$tmp/copia3.sql" 2>&1); rc=$?
+[[ $rc -ne 0 ]] || fail "sem a pasta do servidor, o início deu certo"
+grep -q "não foi encontrado" <<<"$out" || fail "sem a pasta do servidor, a mensagem foi: $out"
+[[ ! -e "$home/.local/share/tolvera/mysql" && ! -e "$tmp/copia3.sql" ]] || fail "sem a pasta do servidor, algo foi criado"
+out=$(HOME="$home" "$root/usr/bin/tolvera" --recriar --backup "$tmp/copia3.sql" 2>&1); rc=$?
+[[ $rc -eq 0 ]] || fail "--recriar saiu com $rc: $out"
+ls "$settings".antigo-* >/dev/null 2>&1 || fail "--recriar não guardou a configuração antiga"
+[[ "$(md5sum "$settings")" != "$before" ]] || fail "--recriar não fez configuração nova"
+grep -q 'INSERT INTO `\?autonomos' "$tmp/copia3.sql" || fail "--recriar sem os exemplos"
 
 [[ $failures -eq 0 ]] || { echo "$failures verificações falharam" >&2; exit 1; }
 echo "pacote conferido"
