@@ -371,7 +371,7 @@ void TestReceiptWindows::cloneIsThirtyDaysLater()
     QCOMPARE(m_boxes->last(), u"BETA COMERCIO\r\rAULA\r\rConfirma a Clonagem deste Recibo ? "_s);
     QCOMPARE(w->state(), u"I"_s);
     QVERIFY(w->PNEdicao->isVisible());
-    QCOMPARE(w->EDTData->text(), to.toString(u"dd/MM/yyyy"_s));
+    QCOMPARE(w->EDTData->displayText(), to.toString(u"dd/MM/yyyy"_s));
     Query *q = w->Movimento;
     QCOMPARE(q->asInt(u"Numero"_s), 0);
     QCOMPARE(q->asInt(u"Empresa"_s), 2);
