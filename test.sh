@@ -43,4 +43,12 @@ export TOLVERA_TEST_PASSWORD=$password TOLVERA_TEST_SOCKET=$datadir/mysql.sock
 export TOLVERA_TEST_DATADIR=$datadir
 export TOLVERA_SETTINGS="$tmp/settings.ini"
 
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
+if [[ $status -ne 0 ]]; then
+  # A server that went away mid-run fails many tests at once; its log says why.
+  if ! scripts/dbserver.sh running "$datadir"; then echo "O servidor de teste não está mais rodando." >&2; fi
+  echo "--- fim do registro de erros do servidor de teste ($datadir/error.log) ---" >&2
+  tail -n 40 "$datadir/error.log" >&2 || true
+fi
+exit $status
