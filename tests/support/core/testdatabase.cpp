@@ -1,7 +1,7 @@
 #include "testdatabase.h"
 
+#include "core/db/connectionsettings.h"
 #include "core/db/sqltext.h"
-#include "core/settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,12 +83,7 @@ Connection::Target TestDatabase::target() const
 bool TestDatabase::writeSettings() const
 {
     const Connection::Target t = target();
-    const QString db = QStringLiteral("DB");
-    return SettingsStore::write(db, QStringLiteral("Host"), t.host)
-        && SettingsStore::write(db, QStringLiteral("Port"), QString::number(t.port))
-        && SettingsStore::write(db, QStringLiteral("Database"), t.database)
-        && SettingsStore::write(db, QStringLiteral("User"), t.user)
-        && SettingsStore::write(db, QStringLiteral("Password"), t.password);
+    return ConnectionSettings{t.host, QString::number(t.port), t.database, t.user, t.password}.write();
 }
 
 bool TestDatabase::exec(const QString &sql)

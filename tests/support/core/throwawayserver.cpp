@@ -2,7 +2,7 @@
 
 #include "testdatabase.h"
 
-#include "core/settings/settingsstore.h"
+#include "core/db/connectionsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,10 +184,5 @@ Connection::Target ThrowawayServer::programTarget() const
 bool ThrowawayServer::writeSettings() const
 {
     const Connection::Target t = programTarget();
-    const QString db = QStringLiteral("DB");
-    return SettingsStore::write(db, QStringLiteral("Host"), t.host)
-           && SettingsStore::write(db, QStringLiteral("Port"), QString::number(t.port))
-           && SettingsStore::write(db, QStringLiteral("Database"), t.database)
-           && SettingsStore::write(db, QStringLiteral("User"), t.user)
-           && SettingsStore::write(db, QStringLiteral("Password"), t.password);
+    return ConnectionSettings{t.host, QString::number(t.port), t.database, t.user, t.password}.write();
 }
