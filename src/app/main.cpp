@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
 #include <QTranslator>
@@ -41,8 +40,12 @@ int runCommand(int argc, char **argv)
 int showStartFailure(int argc, char **argv, const QString &text)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TOLVERA"));
     QApplication::setWindowIcon(Artwork::trayIcon());
-    QMessageBox::critical(nullptr, QStringLiteral("TOLVERA"), text);
+    DialogMessages dialogs;
+    Messages::install(&dialogs);
+    messages().error(text);
+    Messages::install(nullptr);
     return 1;
 }
 
