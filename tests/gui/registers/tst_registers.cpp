@@ -2,6 +2,7 @@
 #include "core/db/tdm.h"
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
+#include "registertest.h"
 #include "reportlines.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
@@ -29,7 +30,7 @@
 using namespace Qt::StringLiterals;
 
 // The two registers driven as a user would, offscreen, against the real server.
-class TestRegisters : public QObject
+class TestRegisters : public RegisterTest
 {
     Q_OBJECT
 private slots:
@@ -66,30 +67,19 @@ private slots:
 
 private:
     template <typename W> W *openWindow();
-    TestDatabase *m_db = nullptr;
-    ScriptedMessages *m_boxes = nullptr;
-    KeyNavigator *m_keys = nullptr;
     QWidget *m_window = nullptr;
 };
 
 void TestRegisters::init()
 {
-    m_db = new TestDatabase(TDM::myDbName);
-    QVERIFY_DB(*m_db, m_db->isReady());
-    m_boxes = new ScriptedMessages;
-    m_keys = new KeyNavigator;
+    initFixture();
 }
 
 void TestRegisters::cleanup()
 {
-    if (m_boxes)
-        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
-    delete m_window;
+    QWidget *window = m_window;
     m_window = nullptr;
-    delete m_keys;
-    delete m_boxes;
-    m_boxes = nullptr;
-    delete m_db;
+    cleanupFixture(window);
 }
 
 template <typename W> W *TestRegisters::openWindow()

@@ -6,6 +6,7 @@
 #include "gui/registers/telausuarios.h"
 #include "gui/reports/reportpreview.h"
 #include "gui/shell/keynavigator.h"
+#include "registertest.h"
 #include "reportlines.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
@@ -22,7 +23,7 @@
 using namespace Qt::StringLiterals;
 
 // The users register driven as a user would, offscreen, against the real server.
-class TestTelaUsuarios : public QObject
+class TestTelaUsuarios : public RegisterTest
 {
     Q_OBJECT
 private slots:
@@ -44,30 +45,19 @@ private slots:
 private:
     TTelaUsuarios *open();
     QString row(int codigo);
-    TestDatabase *m_db = nullptr;
-    ScriptedMessages *m_boxes = nullptr;
-    KeyNavigator *m_keys = nullptr;
     TTelaUsuarios *m_window = nullptr;
 };
 
 void TestTelaUsuarios::init()
 {
-    m_db = new TestDatabase(TDM::myDbName);
-    QVERIFY_DB(*m_db, m_db->isReady());
-    m_boxes = new ScriptedMessages;
-    m_keys = new KeyNavigator;
+    initFixture();
 }
 
 void TestTelaUsuarios::cleanup()
 {
-    if (m_boxes)
-        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
-    delete m_window;
+    QWidget *window = m_window;
     m_window = nullptr;
-    delete m_keys;
-    delete m_boxes;
-    m_boxes = nullptr;
-    delete m_db;
+    cleanupFixture(window);
 }
 
 TTelaUsuarios *TestTelaUsuarios::open()

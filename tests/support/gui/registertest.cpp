@@ -1,0 +1,30 @@
+#include "registertest.h"
+
+#include "core/db/tdm.h"
+#include "gui/shell/keynavigator.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+
+#include <QTest>
+#include <QWidget>
+
+void RegisterTest::initFixture()
+{
+    m_db = new TestDatabase(TDM::myDbName);
+    QVERIFY_DB(*m_db, m_db->isReady());
+    m_boxes = new ScriptedMessages;
+    m_keys = new KeyNavigator;
+}
+
+void RegisterTest::cleanupFixture(QWidget *window)
+{
+    const QStringList unexpected = m_boxes ? m_boxes->unexpected() : QStringList();
+    delete window;
+    delete m_keys;
+    m_keys = nullptr;
+    delete m_boxes;
+    m_boxes = nullptr;
+    delete m_db;
+    m_db = nullptr;
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" | "))));
+}
