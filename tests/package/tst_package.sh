@@ -68,7 +68,6 @@ grep -q "TOLVERA $version" <<<"$man_text" || fail "o manual não traz a versão 
   || fail "a primeira entrada do changelog não é a versão $version"
 
 # --help from the extracted tree: exit 0, the Portuguese usage, no server made.
-export -n TOLVERA_SETTINGS
 unset TOLVERA_SETTINGS XDG_CONFIG_HOME XDG_DATA_HOME DISPLAY WAYLAND_DISPLAY
 mkdir -p "$home"
 help=$(HOME="$home" "$root/usr/bin/tolvera" --help 2>"$tmp/help.err"); rc=$?
