@@ -8,7 +8,7 @@ top=$PWD
 scripts/deps.sh build run test
 
 build=${TOLVERA_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVERA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 tmp=$(mktemp -d /tmp/tolvera-test.XXXXXX)

@@ -162,7 +162,9 @@ qint64 Decimal::unitsAt(int decimals) const
 
 namespace {
 
-QString digitsOf(__int128 magnitude)
+__extension__ using Wide = __int128;
+
+QString digitsOf(Wide magnitude)
 {
     QString out;
     do {
@@ -173,7 +175,7 @@ QString digitsOf(__int128 magnitude)
 }
 
 // The digits of |units| with the decimals split off: ("1234", "50").
-std::pair<QString, QString> split(__int128 units, int scale)
+std::pair<QString, QString> split(Wide units, int scale)
 {
     QString digits = digitsOf(units < 0 ? -units : units);
     if (digits.size() <= scale)

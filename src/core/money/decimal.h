@@ -49,7 +49,8 @@ public:
     QString toBrazilian(int decimals, bool grouped = true) const;
 
 private:
-    using Units = __int128;
+    // GCC and Clang give a 128-bit integer; products of two scaled values need it.
+    __extension__ using Units = __int128;
     Decimal(Units units, int scale) : m_units(units), m_scale(scale) {}
     Units unitsScaledTo(int scale) const;
     static Units roundDiv(Units n, Units d);

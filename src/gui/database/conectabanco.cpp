@@ -120,8 +120,7 @@ QString TConectaBanco::scriptFolder()
     const QString app = QCoreApplication::applicationDirPath();
     // Installed: lib/tolvera/tolvera and share/tolvera/sql; else a build folder.
     const QStringList candidates = {app + QStringLiteral("/../../share/tolvera/sql"), app + QStringLiteral("/sql"),
-                                    app + QStringLiteral("/../sql"), app + QStringLiteral("/../../sql"),
-                                    QStringLiteral(TOLVERA_SOURCE_DIR "/sql")};
+                                    app + QStringLiteral("/../sql"), app + QStringLiteral("/../../sql")};
     for (const QString &candidate : candidates) {
         if (QFileInfo::exists(candidate + QStringLiteral("/criabanco.sql")))
             return QDir::cleanPath(candidate);

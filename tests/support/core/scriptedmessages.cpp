@@ -48,7 +48,7 @@ bool ScriptedMessages::confirm(const QString &text)
 }
 
 std::optional<QString> ScriptedMessages::input(const QString &caption, const QString &prompt,
-                                               const QString &value, bool password)
+                                               const QString & /*value*/, bool password)
 {
     const auto a = next(QStringLiteral("input"), prompt);
     m_shown.last().caption = caption;
