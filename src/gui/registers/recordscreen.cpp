@@ -6,7 +6,7 @@
 #include "gui/controls/datagrid.h"
 #include "gui/controls/exitwatcher.h"
 #include "gui/controls/toolicons.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "core/messages.h"
 
 #include <QCloseEvent>

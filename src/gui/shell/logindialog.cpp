@@ -2,7 +2,7 @@
 
 #include "core/access/accesscontrol.h"
 #include "core/report/artwork.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

@@ -21,7 +21,7 @@
 #include "gui/reports/telarelproj.h"
 #include "core/report/artwork.h"
 #include "gui/shell/focuscolor.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "core/messages.h"
 #include "gui/shell/skin.h"
 

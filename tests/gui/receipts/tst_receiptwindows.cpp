@@ -10,7 +10,7 @@
 #include "gui/receipts/telamovimentoempresa.h"
 #include "gui/receipts/telamovmulti.h"
 #include "gui/reports/reportpreview.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "samplereceipts.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"

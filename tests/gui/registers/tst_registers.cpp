@@ -12,7 +12,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbmaskedit.h"
 #include "gui/controls/dbnumericedit.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "gui/reports/reportpreview.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/registers/telausuarios.h"
 #include "gui/reports/reportpreview.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "registertest.h"
 #include "reportlines.h"
 #include "scriptedmessages.h"

@@ -5,7 +5,7 @@
 #include "core/report/maprowsource.h"
 #include "gui/reports/reportpageview.h"
 #include "gui/reports/reportpreview.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "gui/shell/focuscolor.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 
 #include <QAction>
 #include <QApplication>

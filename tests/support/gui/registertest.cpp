@@ -1,7 +1,7 @@
 #include "registertest.h"
 
 #include "core/db/tdm.h"
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 

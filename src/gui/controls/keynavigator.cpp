@@ -1,4 +1,4 @@
-#include "gui/shell/keynavigator.h"
+#include "gui/controls/keynavigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
