@@ -40,16 +40,6 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        [](CommandLine &c) { return c.restore(); }});
 }
 
-void CommandLine::addOption(const Option &option)
-{
-    m_options.append(option);
-}
-
-void CommandLine::addCommand(const Command &command)
-{
-    m_commands.append(command);
-}
-
 bool CommandLine::wantsCommand(const QStringList &arguments)
 {
     // Qt's own options (-platform, -style...) take one dash and stay with the windows.

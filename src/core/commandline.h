@@ -42,10 +42,6 @@ public:
 
     CommandLine(QTextStream &out, QTextStream &err);
 
-    // More options and commands; the receipt command and --help are built in.
-    void addOption(const Option &option);
-    void addCommand(const Command &command);
-
     // Whether the arguments (program name first) ask for a command rather than the windows.
     static bool wantsCommand(const QStringList &arguments);
     // Parses the arguments (program name first) and runs the command; the exit status.

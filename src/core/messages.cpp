@@ -10,7 +10,6 @@ class NullMessages : public Messages
 {
 public:
     void error(const QString &text) override { qWarning().noquote() << "Erro:" << text; }
-    void warning(const QString &text) override { qWarning().noquote() << "Aviso:" << text; }
     void information(const QString &text) override { qInfo().noquote() << text; }
     void message(const QString &text) override { qInfo().noquote() << text; }
     bool confirm(const QString &text) override

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-class QWidget;
-
 // Every modal box, input box and file dialog of the program goes through here, so
 // that tests can read the texts and answer from a script.
 class Messages
@@ -14,7 +12,6 @@ public:
     virtual ~Messages() = default;
 
     virtual void error(const QString &text) = 0;        // "Erro", OK
-    virtual void warning(const QString &text) = 0;      // "Aviso", OK
     virtual void information(const QString &text) = 0; // "Informação", OK
     virtual void message(const QString &text) = 0;      // the application's title, OK
     virtual bool confirm(const QString &text) = 0;      // "Confirmação", &Sim / &Não

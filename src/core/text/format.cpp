@@ -167,19 +167,4 @@ QString stripMask(const QString &mask, const QString &text)
     return out;
 }
 
-int maskPlaces(const QString &mask)
-{
-    const Mask m = parseMask(mask);
-    int n = 0;
-    for (qsizetype i = 0; i < m.pattern.size(); ++i) {
-        if (m.pattern.at(i) == u'\\') {
-            ++i;
-            continue;
-        }
-        if (isPlace(m.pattern.at(i)))
-            ++n;
-    }
-    return n;
-}
-
 } // namespace Format

@@ -43,8 +43,6 @@ QString applyMask(const QString &mask, const QString &stored);
 // Typed or shown text back to what is stored: the characters at the mask's places,
 // blanks dropped (literals kept when the mask stores them).
 QString stripMask(const QString &mask, const QString &text);
-// The count of places in the mask.
-int maskPlaces(const QString &mask);
 
 inline const QString cpfMask = QStringLiteral("000\\.000\\.000\\-00;0; ");
 inline const QString cnpjMask = QStringLiteral("00\\.000\\.000\\/0000\\-00;0; ");

@@ -15,13 +15,6 @@ void DBCheckBox::bind(Query *query, const QString &field)
     m_link->bind(query, field);
 }
 
-void DBCheckBox::setValues(const QString &checked, const QString &unchecked)
-{
-    m_checked = checked;
-    m_unchecked = unchecked;
-    showField();
-}
-
 void DBCheckBox::showField()
 {
     Query *q = m_link->query();

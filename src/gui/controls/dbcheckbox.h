@@ -13,12 +13,11 @@ class DBCheckBox : public QCheckBox
 public:
     explicit DBCheckBox(const QString &text, QWidget *parent = nullptr);
     void bind(Query *query, const QString &field);
-    void setValues(const QString &checked, const QString &unchecked);
     FieldLink *link() const { return m_link; }
 
 private:
     void showField();
     FieldLink *m_link;
-    QString m_checked = QStringLiteral("S");
-    QString m_unchecked = QStringLiteral("False");
+    const QString m_checked = QStringLiteral("S");
+    const QString m_unchecked = QStringLiteral("False");
 };

@@ -38,11 +38,6 @@ void DialogMessages::error(const QString &text)
     box(QMessageBox::Critical, QStringLiteral("Erro"), text);
 }
 
-void DialogMessages::warning(const QString &text)
-{
-    box(QMessageBox::Warning, QStringLiteral("Aviso"), text);
-}
-
 void DialogMessages::information(const QString &text)
 {
     box(QMessageBox::Information, QStringLiteral("Informação"), text);

@@ -7,7 +7,6 @@ class DialogMessages : public Messages
 {
 public:
     void error(const QString &text) override;
-    void warning(const QString &text) override;
     void information(const QString &text) override;
     void message(const QString &text) override;
     bool confirm(const QString &text) override;

@@ -41,8 +41,3 @@ void Skin::switchOff()
     QApplication::setPalette(s_originalPalette);
     s_on = false;
 }
-
-bool Skin::isOn()
-{
-    return s_on;
-}

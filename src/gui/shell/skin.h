@@ -10,5 +10,4 @@ class Skin
 public:
     static bool switchOn(QString *error = nullptr);
     static void switchOff();
-    static bool isOn();
 };

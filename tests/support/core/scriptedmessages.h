@@ -16,7 +16,7 @@ class ScriptedMessages : public Messages
 public:
     struct Shown
     {
-        QString kind; // error, warning, information, message, confirm, input, openFile, saveFile
+        QString kind; // error, information, message, confirm, input, openFile, saveFile
         QString text;  // an input box's prompt
         QString caption = {};  // input boxes
         bool password = false; // an input box that hides what is typed
@@ -45,7 +45,6 @@ public:
     QStringList unexpected() const { return m_unexpected; }
 
     void error(const QString &text) override { ok(QStringLiteral("error"), text); }
-    void warning(const QString &text) override { ok(QStringLiteral("warning"), text); }
     void information(const QString &text) override { ok(QStringLiteral("information"), text); }
     void message(const QString &text) override { ok(QStringLiteral("message"), text); }
     bool confirm(const QString &text) override;
