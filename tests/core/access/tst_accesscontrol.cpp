@@ -87,8 +87,6 @@ void TestAccessControl::init()
 
 void TestAccessControl::cleanup()
 {
-    if (m_boxes)
-        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
     delete m_access;
     delete m_usuarios;
     delete m_boxes;

@@ -80,7 +80,6 @@ void TestDatabaseWindows::cleanup()
     m_db.reset();
     delete m_dm;
     m_dm = nullptr;
-    QVERIFY2(m_messages->unexpected().isEmpty(), qPrintable(m_messages->unexpected().join(u'\n')));
     m_messages.reset();
 }
 

@@ -89,8 +89,6 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
-    if (m_boxes)
-        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
     delete m_poll;
     delete m_main;
     m_main = nullptr;

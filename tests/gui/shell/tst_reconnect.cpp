@@ -75,8 +75,6 @@ void TestReconnect::cleanup()
     m_main = nullptr;
     delete m_dm;
     m_dm = nullptr;
-    if (m_boxes)
-        QVERIFY2(m_boxes->unexpected().isEmpty(), qPrintable(m_boxes->unexpected().join(u" | "_s)));
     delete m_boxes;
     m_boxes = nullptr;
 }

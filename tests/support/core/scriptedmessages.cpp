@@ -1,5 +1,7 @@
 #include "scriptedmessages.h"
 
+#include <QTest>
+
 ScriptedMessages::ScriptedMessages()
 {
     Messages::install(this);
@@ -8,6 +10,8 @@ ScriptedMessages::ScriptedMessages()
 ScriptedMessages::~ScriptedMessages()
 {
     Messages::install(nullptr);
+    // However the test ends, a question nobody scripted fails it.
+    QVERIFY2(m_unexpected.isEmpty(), qPrintable(m_unexpected.join(QStringLiteral(" | "))));
 }
 
 QStringList ScriptedMessages::texts() const

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-// Records every box the program shows and answers from a script. While it is
-// installed it replaces the real boxes. An unscripted confirmation fails the test
-// (answer() returns No and unexpected() names it).
+// Records every box the program shows and answers from a script. While it lives
+// it replaces the real boxes. A question nobody scripted is answered No, and the
+// test fails when the boxes are deleted (unexpected() names it).
 class ScriptedMessages : public Messages
 {
 public:

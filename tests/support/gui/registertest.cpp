@@ -18,7 +18,6 @@ void RegisterTest::initFixture()
 
 void RegisterTest::cleanupFixture(QWidget *window)
 {
-    const QStringList unexpected = m_boxes ? m_boxes->unexpected() : QStringList();
     delete window;
     delete m_keys;
     m_keys = nullptr;
@@ -26,5 +25,4 @@ void RegisterTest::cleanupFixture(QWidget *window)
     m_boxes = nullptr;
     delete m_db;
     m_db = nullptr;
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" | "))));
 }
