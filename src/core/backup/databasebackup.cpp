@@ -182,173 +182,230 @@ bool DatabaseBackup::writeFile(const QString &path)
     return true;
 }
 
+// One backup being written: the buffer of the next chunk, the writer thread and
+// the progress over the rows.
+class DatabaseBackup::Run
+{
+public:
+    Run(DatabaseBackup &owner, MYSQL *mysql, QIODevice *out) : m_owner(owner), m_mysql(mysql), m_writer(out)
+    {
+        m_buffer.reserve(capacity);
+    }
+
+    bool start();
+    bool writeTables();
+    bool finish();
+
+private:
+    static constexpr qsizetype capacity = flushAt + statementLimit + 65536;
+
+    bool fail(const QString &error) { return m_owner.fail(error); }
+    bool readFailure(const QString &why) { return fail(QStringLiteral("Erro ao ler o banco de dados: %1").arg(why)); }
+    bool sql(const QByteArray &statement);
+    bool flush();
+    void report();
+    bool writeDefinition(const QString &table, const QByteArray &name);
+    bool writeRows(const QString &table, const QByteArray &name);
+    void appendRow(MYSQL_ROW row, const unsigned long *lengths, const QList<Kind> &kinds);
+
+    DatabaseBackup &m_owner;
+    MYSQL *m_mysql;
+    ChunkWriter m_writer;
+    QByteArray m_buffer;
+    QString m_error;
+    QList<QStringList> m_tables; // name, estimated rows
+    qint64 m_totalRows = 0;
+    qint64 m_doneRows = 0;
+    Progress m_progress;
+};
+
+bool DatabaseBackup::Run::sql(const QByteArray &statement)
+{
+    return NativeMysql::exec(m_mysql, statement, &m_error) || readFailure(m_error);
+}
+
+bool DatabaseBackup::Run::flush()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    if (!m_writer.push(std::move(m_buffer)))
+        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(m_writer.error()));
+    m_buffer = QByteArray();
+    m_buffer.reserve(capacity);
+    return true;
+}
+
+void DatabaseBackup::Run::report()
+{
+    m_progress.percent = int(qMin<qint64>(100, m_doneRows * 100 / qMax<qint64>(1, m_totalRows)));
+    if (m_owner.m_progress)
+        m_owner.m_progress(m_progress);
+}
+
+bool DatabaseBackup::Run::start()
+{
+    // A slow disk must not make the server give up on us while rows stream.
+    if (!sql("SET SESSION net_write_timeout = 600") || !sql("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ")
+        || !sql("START TRANSACTION WITH CONSISTENT SNAPSHOT"))
+        return false;
+    const QString database = NativeMysql::scalar(m_mysql, "SELECT DATABASE()", &m_error);
+    m_tables = NativeMysql::rows(
+        m_mysql,
+        "SELECT TABLE_NAME, TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+        "AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME",
+        &m_error);
+    if (!m_error.isEmpty())
+        return readFailure(m_error);
+    if (database.isEmpty())
+        return fail(QStringLiteral("Nenhum banco de dados selecionado na conexão."));
+    for (const QStringList &t : std::as_const(m_tables))
+        m_totalRows += qMax<qint64>(1, t.value(1).toLongLong());
+    m_progress.count = int(m_tables.size());
+
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    m_buffer += "-- TOLVERA: backup do banco de dados " + database.toUtf8() + "\r\n"
+                "-- Servidor " + QByteArray(mysql_get_server_info(m_mysql)) + ", iniciado em " + now + "\r\n"
+                "\r\n"
+                "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\r\n"
+                "/*!40101 SET NAMES utf8mb4 */;\r\n"
+                "/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;\r\n"
+                "/*!40103 SET TIME_ZONE='+00:00' */;\r\n"
+                "/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;\r\n"
+                "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\r\n"
+                "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\r\n"
+                "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;\r\n";
+    return true;
+}
+
+bool DatabaseBackup::Run::writeTables()
+{
+    for (const QStringList &t : std::as_const(m_tables)) {
+        ++m_progress.current;
+        report();
+        const QString &table = t.at(0);
+        const QByteArray name = NativeMysql::quoteName(table);
+        if (!writeDefinition(table, name) || !writeRows(table, name) || !flush())
+            return false;
+    }
+    m_doneRows = m_totalRows;
+    report();
+    return true;
+}
+
+bool DatabaseBackup::Run::writeDefinition(const QString &table, const QByteArray &name)
+{
+    const QList<QStringList> create = NativeMysql::rows(m_mysql, "SHOW CREATE TABLE " + name, &m_error);
+    if (!m_error.isEmpty() || create.isEmpty() || create.first().size() < 2)
+        return readFailure(m_error.isEmpty() ? QStringLiteral("tabela %1 ilegível.").arg(table) : m_error);
+    QByteArray definition = create.first().at(1).toUtf8();
+    definition.replace("\r\n", "\n").replace('\n', "\r\n");
+    m_buffer += "\r\n--\r\n-- Tabela " + name + "\r\n--\r\n\r\n"
+                "DROP TABLE IF EXISTS " + name + ";\r\n" + definition + ";\r\n\r\n";
+    return true;
+}
+
+void DatabaseBackup::Run::appendRow(MYSQL_ROW row, const unsigned long *lengths, const QList<Kind> &kinds)
+{
+    m_buffer += '(';
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (i)
+            m_buffer += ',';
+        if (!row[i]) {
+            m_buffer += "NULL";
+            continue;
+        }
+        switch (kinds.at(i)) {
+        case Kind::Number: m_buffer.append(row[i], qsizetype(lengths[i])); break;
+        case Kind::Binary: appendHex(m_buffer, row[i], qsizetype(lengths[i])); break;
+        case Kind::Text:
+            m_buffer += '\'';
+            appendEscaped(m_buffer, row[i], qsizetype(lengths[i]));
+            m_buffer += '\'';
+            break;
+        }
+    }
+    m_buffer += ')';
+}
+
+bool DatabaseBackup::Run::writeRows(const QString &table, const QByteArray &name)
+{
+    const QByteArray select = "SELECT * FROM " + name;
+    if (mysql_real_query(m_mysql, select.constData(), static_cast<unsigned long>(select.size())) != 0)
+        return readFailure(NativeMysql::lastError(m_mysql));
+    MYSQL_RES *res = mysql_use_result(m_mysql);
+    if (!res)
+        return readFailure(NativeMysql::lastError(m_mysql));
+    const unsigned columns = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    QList<Kind> kinds;
+    for (unsigned i = 0; i < columns; ++i)
+        kinds << kindOf(fields[i]);
+
+    const QByteArray insert = "INSERT INTO " + name + " VALUES ";
+    qsizetype statementStart = -1;
+    int sinceReport = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        if (statementStart < 0) {
+            statementStart = m_buffer.size();
+            m_buffer += insert;
+        } else {
+            m_buffer += ',';
+        }
+        appendRow(row, mysql_fetch_lengths(res), kinds);
+        if (m_buffer.size() - statementStart >= statementLimit) {
+            m_buffer += ";\r\n";
+            statementStart = -1;
+            if (m_buffer.size() >= flushAt && !flush()) {
+                mysql_free_result(res);
+                return false;
+            }
+        }
+        ++m_doneRows;
+        if (++sinceReport == progressEvery) {
+            sinceReport = 0;
+            report();
+            if (m_owner.m_cancel && m_owner.m_cancel->load()) {
+                mysql_free_result(res);
+                return fail(QStringLiteral("Backup interrompido."));
+            }
+        }
+    }
+    // The end of the rows and a failure look alike until the error is asked for.
+    const bool broken = mysql_errno(m_mysql) != 0;
+    const QString readError = NativeMysql::lastError(m_mysql);
+    mysql_free_result(res);
+    if (broken)
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(table, readError));
+    if (statementStart >= 0)
+        m_buffer += ";\r\n";
+    return true;
+}
+
+bool DatabaseBackup::Run::finish()
+{
+    m_buffer += "\r\n"
+                "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n"
+                "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;\r\n"
+                "/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;\r\n"
+                "/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;\r\n"
+                "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\r\n"
+                "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;\r\n"
+                "\r\n"
+                // The line mariadb-dump ends with: the restore knows a whole file by it.
+                + completedMark + " on "
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "\r\n";
+    if (!flush() || !m_writer.finish())
+        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(m_writer.error()));
+    NativeMysql::exec(m_mysql, "COMMIT", nullptr);
+    return true;
+}
+
 bool DatabaseBackup::write(QIODevice *out)
 {
     m_error.clear();
     MYSQL *mysql = NativeMysql::handle(m_db);
     if (!mysql)
         return fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
-
-    const qsizetype capacity = flushAt + statementLimit + 65536;
-    QByteArray buffer;
-    buffer.reserve(capacity);
-    ChunkWriter writer(out);
-    auto flush = [&]() {
-        if (buffer.isEmpty())
-            return true;
-        if (!writer.push(std::move(buffer)))
-            return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(writer.error()));
-        buffer = QByteArray();
-        buffer.reserve(capacity);
-        return true;
-    };
-    QString error;
-    auto readFailure = [&](const QString &why) { return fail(QStringLiteral("Erro ao ler o banco de dados: %1").arg(why)); };
-    auto sql = [&](const QByteArray &statement) {
-        return NativeMysql::exec(mysql, statement, &error) || readFailure(error);
-    };
-
-    // A slow disk must not make the server give up on us while rows stream.
-    if (!sql("SET SESSION net_write_timeout = 600")
-        || !sql("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ")
-        || !sql("START TRANSACTION WITH CONSISTENT SNAPSHOT"))
-        return false;
-    const QString database = NativeMysql::scalar(mysql, "SELECT DATABASE()", &error);
-    const QList<QStringList> tables = NativeMysql::rows(
-        mysql,
-        "SELECT TABLE_NAME, TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-        "AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME",
-        &error);
-    if (!error.isEmpty())
-        return readFailure(error);
-    if (database.isEmpty())
-        return fail(QStringLiteral("Nenhum banco de dados selecionado na conexão."));
-
-    qint64 totalRows = 0;
-    for (const QStringList &t : tables)
-        totalRows += qMax<qint64>(1, t.value(1).toLongLong());
-    qint64 doneRows = 0;
-    Progress progress;
-    progress.count = int(tables.size());
-    auto report = [&] {
-        progress.percent = int(qMin<qint64>(100, doneRows * 100 / qMax<qint64>(1, totalRows)));
-        if (m_progress)
-            m_progress(progress);
-    };
-
-    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    buffer += "-- TOLVERA: backup do banco de dados " + database.toUtf8() + "\r\n"
-              "-- Servidor " + QByteArray(mysql_get_server_info(mysql)) + ", iniciado em " + now + "\r\n"
-              "\r\n"
-              "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\r\n"
-              "/*!40101 SET NAMES utf8mb4 */;\r\n"
-              "/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;\r\n"
-              "/*!40103 SET TIME_ZONE='+00:00' */;\r\n"
-              "/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;\r\n"
-              "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\r\n"
-              "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\r\n"
-              "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;\r\n";
-
-    for (const QStringList &t : tables) {
-        ++progress.current;
-        report();
-        const QString &table = t.at(0);
-        const QByteArray name = NativeMysql::quoteName(table);
-        const QList<QStringList> create = NativeMysql::rows(mysql, "SHOW CREATE TABLE " + name, &error);
-        if (!error.isEmpty() || create.isEmpty() || create.first().size() < 2)
-            return readFailure(error.isEmpty() ? QStringLiteral("tabela %1 ilegível.").arg(table) : error);
-        QByteArray definition = create.first().at(1).toUtf8();
-        definition.replace("\r\n", "\n").replace('\n', "\r\n");
-        buffer += "\r\n--\r\n-- Tabela " + name + "\r\n--\r\n\r\n"
-                  "DROP TABLE IF EXISTS " + name + ";\r\n" + definition + ";\r\n\r\n";
-
-        const QByteArray select = "SELECT * FROM " + name;
-        if (mysql_real_query(mysql, select.constData(), static_cast<unsigned long>(select.size())) != 0)
-            return readFailure(NativeMysql::lastError(mysql));
-        MYSQL_RES *res = mysql_use_result(mysql);
-        if (!res)
-            return readFailure(NativeMysql::lastError(mysql));
-        const unsigned columns = mysql_num_fields(res);
-        const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-        QList<Kind> kinds;
-        for (unsigned i = 0; i < columns; ++i)
-            kinds << kindOf(fields[i]);
-
-        const QByteArray insert = "INSERT INTO " + name + " VALUES ";
-        qsizetype statementStart = -1;
-        int sinceReport = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long *lengths = mysql_fetch_lengths(res);
-            if (statementStart < 0) {
-                statementStart = buffer.size();
-                buffer += insert;
-            } else {
-                buffer += ',';
-            }
-            buffer += '(';
-            for (unsigned i = 0; i < columns; ++i) {
-                if (i)
-                    buffer += ',';
-                if (!row[i]) {
-                    buffer += "NULL";
-                    continue;
-                }
-                switch (kinds.at(i)) {
-                case Kind::Number: buffer.append(row[i], qsizetype(lengths[i])); break;
-                case Kind::Binary: appendHex(buffer, row[i], qsizetype(lengths[i])); break;
-                case Kind::Text:
-                    buffer += '\'';
-                    appendEscaped(buffer, row[i], qsizetype(lengths[i]));
-                    buffer += '\'';
-                    break;
-                }
-            }
-            buffer += ')';
-            if (buffer.size() - statementStart >= statementLimit) {
-                buffer += ";\r\n";
-                statementStart = -1;
-                if (buffer.size() >= flushAt && !flush()) {
-                    mysql_free_result(res);
-                    return false;
-                }
-            }
-            ++doneRows;
-            if (++sinceReport == progressEvery) {
-                sinceReport = 0;
-                report();
-                if (m_cancel && m_cancel->load()) {
-                    mysql_free_result(res);
-                    return fail(QStringLiteral("Backup interrompido."));
-                }
-            }
-        }
-        // The end of the rows and a failure look alike until the error is asked for.
-        const bool broken = mysql_errno(mysql) != 0;
-        const QString readError = NativeMysql::lastError(mysql);
-        mysql_free_result(res);
-        if (broken)
-            return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(table, readError));
-        if (statementStart >= 0)
-            buffer += ";\r\n";
-        if (!flush())
-            return false;
-    }
-    doneRows = totalRows;
-    report();
-
-    buffer += "\r\n"
-              "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n"
-              "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;\r\n"
-              "/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;\r\n"
-              "/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;\r\n"
-              "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\r\n"
-              "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;\r\n"
-              "\r\n"
-              // The line mariadb-dump ends with: the restore knows a whole file by it.
-              + completedMark + " on "
-              + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "\r\n";
-    if (!flush() || !writer.finish())
-        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(writer.error()));
-    NativeMysql::exec(mysql, "COMMIT", nullptr);
-    return true;
+    Run run(*this, mysql, out);
+    return run.start() && run.writeTables() && run.finish();
 }

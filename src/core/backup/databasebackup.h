@@ -42,6 +42,7 @@ public:
     static const QByteArray completedMark;
 
 private:
+    class Run;
     bool fail(const QString &error);
 
     QSqlDatabase m_db;

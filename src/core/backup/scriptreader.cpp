@@ -181,109 +181,127 @@ bool ScriptReader::next(Statement *statement)
 {
     statement->kind = Statement::Kind::Sql;
     statement->text.clear();
-    statement->line = 0;
+    statement->line = 0; // 0 until the statement's first byte
     statement->terminated = true;
-    QByteArray &text = statement->text;
-    bool started = false;
-    auto start = [&] {
-        if (!started) {
-            started = true;
-            statement->line = m_line;
-        }
-    };
-
     for (;;) {
-        if (m_atLineStart && !started) {
-            m_atLineStart = false;
-            if (lineCommand(statement))
-                return true;
-            continue;
+        const Step step = nextPiece(statement);
+        if (step != Step::More)
+            return step == Step::Statement;
+    }
+}
+
+void ScriptReader::begin(Statement *statement) const
+{
+    if (statement->line == 0)
+        statement->line = m_line;
+}
+
+// One piece of a statement: a line command, a run of plain bytes, the delimiter,
+// a line end, a quoted text or a comment.
+ScriptReader::Step ScriptReader::nextPiece(Statement *statement)
+{
+    QByteArray &text = statement->text;
+    const bool started = statement->line > 0;
+    if (m_atLineStart && !started) {
+        m_atLineStart = false;
+        return lineCommand(statement) ? Step::Statement : Step::More;
+    }
+    if (!ensure(1)) {
+        if (started && hasText(text.constData(), text.size())) {
+            statement->terminated = false;
+            return Step::Statement;
         }
-        if (!ensure(1)) {
-            if (started && hasText(text.constData(), text.size())) {
-                statement->terminated = false;
-                return true;
-            }
-            return false;
+        return Step::End;
+    }
+    if (copyPlain(statement))
+        return Step::More;
+    const char c = m_buffer.at(m_pos);
+    if (c == m_delimiter.at(0)) {
+        ensure(m_delimiter.size());
+        if (QByteArrayView(m_buffer).sliced(m_pos).startsWith(m_delimiter)) {
+            m_pos += m_delimiter.size();
+            return started ? Step::Statement : Step::More;
         }
-        const char *p = m_buffer.constData();
-        const qsizetype size = m_buffer.size();
-        const char d = m_delimiter.at(0);
-        // A run of ordinary bytes in one go.
-        qsizetype i = m_pos;
-        while (i < size) {
-            const char c = p[i];
-            if (c == '\n' || c == '\'' || c == '"' || c == '`' || c == '#' || c == '-' || c == '/' || c == d)
-                break;
-            ++i;
-        }
-        if (i > m_pos) {
-            if (!started && hasText(p + m_pos, i - m_pos))
-                start();
-            if (started)
-                text.append(p + m_pos, i - m_pos);
-            m_pos = i;
-            continue;
-        }
-        const char c = p[m_pos];
-        if (c == d) {
-            ensure(m_delimiter.size());
-            if (QByteArrayView(m_buffer).sliced(m_pos).startsWith(m_delimiter)) {
-                m_pos += m_delimiter.size();
-                if (started)
-                    return true;
-                continue;
-            }
-        }
-        switch (c) {
-        case '\n':
-            ++m_line;
-            m_atLineStart = true;
-            if (started)
-                text.append(c);
-            ++m_pos;
-            continue;
-        case '\'':
-        case '"':
-        case '`':
-            start();
-            copyQuoted(&text);
-            continue;
-        case '#':
-            skipTo('\n', nullptr);
-            if (started)
-                text.append(' ');
-            continue;
-        case '-':
-            ensure(3);
-            if (m_buffer.size() - m_pos >= 2 && m_buffer.at(m_pos + 1) == '-'
-                && (m_buffer.size() - m_pos == 2 || isBlank(m_buffer.at(m_pos + 2)))) {
-                skipTo('\n', nullptr);
-                if (started)
-                    text.append(' ');
-                continue;
-            }
-            break;
-        case '/':
-            ensure(12);
-            if (m_buffer.size() - m_pos >= 2 && m_buffer.at(m_pos + 1) == '*') {
-                const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_pos);
-                // The sandbox line of recent dumps speaks to the client, not the server.
-                const bool sandbox = rest.startsWith("/*M!999999\\-");
-                const bool executable = !sandbox && (rest.startsWith("/*!") || rest.startsWith("/*M!"));
-                if (executable)
-                    start();
-                copyComment(&text, executable);
-                if (!executable && started)
-                    text.append(' ');
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        start();
+    }
+    if (!copySpecial(c, statement)) {
+        begin(statement);
         text.append(c);
         ++m_pos;
+    }
+    return Step::More;
+}
+
+bool ScriptReader::copyPlain(Statement *statement)
+{
+    const char *p = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    const char d = m_delimiter.at(0);
+    qsizetype i = m_pos;
+    while (i < size) {
+        const char c = p[i];
+        if (c == '\n' || c == '\'' || c == '"' || c == '`' || c == '#' || c == '-' || c == '/' || c == d)
+            break;
+        ++i;
+    }
+    if (i == m_pos)
+        return false;
+    if (hasText(p + m_pos, i - m_pos))
+        begin(statement);
+    if (statement->line > 0)
+        statement->text.append(p + m_pos, i - m_pos);
+    m_pos = i;
+    return true;
+}
+
+// Line ends, quotes and comments; false for a byte that is only itself.
+bool ScriptReader::copySpecial(char c, Statement *statement)
+{
+    QByteArray &text = statement->text;
+    switch (c) {
+    case '\n':
+        ++m_line;
+        m_atLineStart = true;
+        if (statement->line > 0)
+            text.append(c);
+        ++m_pos;
+        return true;
+    case '\'':
+    case '"':
+    case '`':
+        begin(statement);
+        copyQuoted(&text);
+        return true;
+    case '#':
+        skipTo('\n', nullptr);
+        if (statement->line > 0)
+            text.append(' ');
+        return true;
+    case '-':
+        ensure(3);
+        if (m_buffer.size() - m_pos >= 2 && m_buffer.at(m_pos + 1) == '-'
+            && (m_buffer.size() - m_pos == 2 || isBlank(m_buffer.at(m_pos + 2)))) {
+            skipTo('\n', nullptr);
+            if (statement->line > 0)
+                text.append(' ');
+            return true;
+        }
+        return false;
+    case '/':
+        ensure(12);
+        if (m_buffer.size() - m_pos >= 2 && m_buffer.at(m_pos + 1) == '*') {
+            const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_pos);
+            // The sandbox line of recent dumps speaks to the client, not the server.
+            const bool sandbox = rest.startsWith("/*M!999999\\-");
+            const bool executable = !sandbox && (rest.startsWith("/*!") || rest.startsWith("/*M!"));
+            if (executable)
+                begin(statement);
+            copyComment(&text, executable);
+            if (!executable && statement->line > 0)
+                text.append(' ');
+            return true;
+        }
+        return false;
+    default:
+        return false;
     }
 }

@@ -31,6 +31,11 @@ public:
     qint64 position() const { return m_consumed + m_pos; } // bytes read so far
 
 private:
+    enum class Step { More, Statement, End };
+    Step nextPiece(Statement *statement);
+    void begin(Statement *statement) const;
+    bool copyPlain(Statement *statement);
+    bool copySpecial(char c, Statement *statement);
     bool ensure(qsizetype n);
     bool lineCommand(Statement *statement);
     void skipTo(char stop, QByteArray *keep);
