@@ -53,6 +53,28 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 
+    QToolBar *bar = buildPageBar();
+    QToolBar *viewBar = buildViewBar();
+    buildPages();
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"statusLabel"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addWidget(viewBar);
+    layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_status);
+
+    connectControls();
+    updateState();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+QToolBar *ReportPreview::buildPageBar()
+{
     auto *bar = new QToolBar(this);
     m_bar = bar;
     bar->setObjectName(u"toolBar"_s);
@@ -80,6 +102,11 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     bar->addSeparator();
     bar->addWidget(button(u"closeButton"_s, u"Fechar"_s, u"Fechar a visualização"_s));
 
+    return bar;
+}
+
+QToolBar *ReportPreview::buildViewBar()
+{
     // A second row, so that both fit a small screen without hiding buttons.
     auto *viewBar = new QToolBar(this);
     viewBar->setObjectName(u"viewBar"_s);
@@ -110,6 +137,11 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     findEditAction->setVisible(m_doc.textSearch);
     findAction->setVisible(m_doc.textSearch);
 
+    return viewBar;
+}
+
+void ReportPreview::buildPages()
+{
     m_view = new ReportPageView(m_doc, this);
     m_view->setObjectName(u"pageView"_s);
     m_scroll = new QScrollArea(this);
@@ -131,17 +163,10 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({260, 1000});
+}
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(u"statusLabel"_s);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(bar);
-    layout->addWidget(viewBar);
-    layout->addWidget(m_splitter, 1);
-    layout->addWidget(m_status);
-
+void ReportPreview::connectControls()
+{
     connect(findChild<QToolButton *>(u"printButton"_s), &QToolButton::clicked, this, &ReportPreview::print);
     connect(findChild<QToolButton *>(u"pdfButton"_s), &QToolButton::clicked, this, &ReportPreview::savePdf);
     connect(findChild<QToolButton *>(u"textButton"_s), &QToolButton::clicked, this, &ReportPreview::saveText);
@@ -154,7 +179,7 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     connect(m_zoomIn, &QToolButton::clicked, this, &ReportPreview::zoomIn);
     connect(m_zoomOut, &QToolButton::clicked, this, &ReportPreview::zoomOut);
     connect(m_outlineButton, &QToolButton::toggled, this, &ReportPreview::setOutlineShown);
-    connect(find, &QToolButton::clicked, this, &ReportPreview::findNext);
+    connect(findChild<QToolButton *>(u"findButton"_s), &QToolButton::clicked, this, &ReportPreview::findNext);
     connect(m_findEdit, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
     connect(m_outline, &QTreeWidget::itemClicked, this, &ReportPreview::outlineClicked);
     connect(m_outline, &QTreeWidget::itemActivated, this, &ReportPreview::outlineClicked);
@@ -172,11 +197,7 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
         shortcut(QKeySequence::Find, [this] { m_findEdit->setFocus(); m_findEdit->selectAll(); });
         shortcut(QKeySequence(Qt::Key_F3), &ReportPreview::findNext);
     }
-
-    updateState();
 }
-
-ReportPreview::~ReportPreview() = default;
 
 namespace {
 ReportPreview::Runner s_runner;

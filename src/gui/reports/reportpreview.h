@@ -74,6 +74,10 @@ public slots:
 
 private:
     QToolButton *button(const QString &name, const QString &caption, const QString &tip);
+    QToolBar *buildPageBar();
+    QToolBar *buildViewBar();
+    void buildPages();
+    void connectControls();
     void buildOutline();
     void outlineClicked(QTreeWidgetItem *item);
     void scrollTo(const QRectF &mm);
