@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 
+#include "core/db/servererror.h"
 #include "core/db/sqltext.h"
 #include "core/db/transaction.h"
 #include "core/money/money.h"
@@ -991,7 +992,7 @@ bool Query::post()
         if (readBack(false, m_buffer) == ReadBack::Stored)
             stored = true;
         else if (!database().isOpen())
-            return fail(lostUnknown, 2006);
+            return fail(lostUnknown, ServerError::GoneAway);
         m_unverified = false;
     }
     const QString match = inserting ? QString() : matchCondition(table);
@@ -1022,7 +1023,7 @@ bool Query::post()
             return true;
         });
         // Another station took the number just read: read the next one.
-        if (!result.ok() && result.code == 1062 && assigned && attempt < 5)
+        if (!result.ok() && result.code == ServerError::DuplicateKey && assigned && attempt < 5)
             continue;
         break;
     }
