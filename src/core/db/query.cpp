@@ -60,11 +60,6 @@ QString unquoted(QString name)
     return name;
 }
 
-bool isFloating(const QString &type)
-{
-    return type == u"float" || type == u"double" || type == u"real";
-}
-
 // Whether a value read back is the one written: numbers to the cent (the column
 // may round), text without the blanks a fixed column pads with.
 bool sameValue(const QVariant &stored, const QVariant &written)
@@ -821,21 +816,11 @@ bool Query::tableInfo(const QString &table, TableInfo *info)
         return true;
     const QString key = table.toLower();
     if (!m_tables.contains(key)) {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
-            "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH, DATA_TYPE FROM information_schema.COLUMNS "
-            "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"));
-        q.addBindValue(table);
-        if (!q.exec())
-            return fail(driverText(q.lastError()), Transaction::codeOf(q.lastError()));
         TableInfo t;
-        while (q.next()) {
-            const QString column = q.value(0).toString().toLower();
-            if (!q.value(1).isNull())
-                t.sizes.insert(column, q.value(1).toInt());
-            t.types.insert(column, q.value(2).toString().toLower());
-        }
+        QString error;
+        int code = 0;
+        if (!TableInfo::read(database(), table, &t, &error, &code))
+            return fail(error, code);
         m_tables.insert(key, t);
     }
     *info = m_tables.value(key);
@@ -853,7 +838,7 @@ QString Query::matchCondition(const QString &table) const
             continue;
         const QString name = quoted(m_fieldNames.at(col));
         const QString param = u':' + oldPrefix + m_fieldNames.at(col);
-        if (isFloating(it.value()))
+        if (info.isFloating(it.key()))
             parts << QStringLiteral("(%1 <=> %2 OR ABS(%1 - %2) <= 0.000001 * GREATEST(1, ABS(%1)))").arg(name, param);
         else
             parts << QStringLiteral("%1 <=> %2").arg(name, param);
@@ -1136,24 +1121,4 @@ bool Query::remove()
     m_eof = m_rows.isEmpty();
     emit currentChanged(m_current);
     return true;
-}
-
-QHash<QString, int> Query::textColumnSizes(const QSqlDatabase &db, const QString &table, QString *error)
-{
-    QHash<QString, int> sizes;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-        "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
-        "AND CHARACTER_MAXIMUM_LENGTH IS NOT NULL"));
-    q.addBindValue(table);
-    if (!q.exec()) {
-        if (error)
-            *error = driverText(q.lastError());
-        return sizes;
-    }
-    while (q.next())
-        sizes.insert(q.value(0).toString().toLower(), q.value(1).toInt());
-    return sizes;
 }

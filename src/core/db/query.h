@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/tableinfo.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -131,10 +133,6 @@ public:
     bool lastWriteConflicted() const { return m_conflict; }
     QSqlDatabase database() const;
 
-    // The size of each text column of a table, in characters (lower-case names).
-    static QHash<QString, int> textColumnSizes(const QSqlDatabase &db, const QString &table,
-                                               QString *error = nullptr);
-
 signals:
     void stateChanged(Query::State state);
     void currentChanged(int row); // another row became current, or rows were reloaded
@@ -154,11 +152,6 @@ private:
         QString sql; // how a condition names the column
         int column;
         bool descending;
-    };
-    struct TableInfo
-    {
-        QHash<QString, int> sizes;   // text columns, lower-case names
-        QHash<QString, QString> types; // every column: lower-case name -> data type
     };
     enum class ReadBack { Stored, NotStored, Unknown };
 
