@@ -21,6 +21,8 @@ private slots:
     void scrollSeesEveryRowOnceWhileOthersInsert();
     void lastAndLocateReadAroundTheRow();
     void refreshFindsTheSavedRowFarAway();
+    void selectsPagingCannotRewriteAreReadWhole_data();
+    void selectsPagingCannotRewriteAreReadWhole();
 
 private:
     TestDatabase *m_db = nullptr;
@@ -198,6 +200,41 @@ void TestKeysetPager::refreshFindsTheSavedRowFarAway()
     QCOMPARE(q.asInt(u"Codigo"_s), 700);
     QVERIFY(q.recordCount() <= 31);
     QVERIFY(!q.next());
+}
+
+void TestKeysetPager::selectsPagingCannotRewriteAreReadWhole_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("paged");
+    QTest::addColumn<int>("rows"); // every row of the select
+    QTest::newRow("plain columns") << u"Select * from autonomos order by Nome"_s << u"Codigo"_s << true << 30;
+    QTest::newRow("no key") << u"Select * from autonomos order by Nome"_s << QString() << false << 30;
+    QTest::newRow("key not among the columns") << u"Select Nome from autonomos order by Nome"_s << u"Codigo"_s << false
+                                               << 30;
+    QTest::newRow("no order") << u"Select * from autonomos"_s << u"Codigo"_s << false << 30;
+    QTest::newRow("ordered by an expression") << u"Select * from autonomos order by upper(Nome)"_s << u"Codigo"_s
+                                              << false << 30;
+    QTest::newRow("grouped") << u"Select Nome, min(Codigo) as Codigo from autonomos group by Nome order by Nome"_s
+                             << u"Codigo"_s << false << 29;
+}
+
+void TestKeysetPager::selectsPagingCannotRewriteAreReadWhole()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, key);
+    QFETCH(bool, paged);
+    QFETCH(int, rows);
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 30));
+    Query q(m_db->connectionName());
+    q.setSql(select);
+    q.setKeyFields(key.isEmpty() ? QStringList() : QStringList{key});
+    q.setPageSize(7);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.isPaged(), paged);
+    QCOMPARE(q.recordCount(), paged ? 7 : rows);
+    QVERIFY(q.fetchAll());
+    QCOMPARE(q.recordCount(), rows);
 }
 
 QTEST_GUILESS_MAIN(TestKeysetPager)

@@ -1,16 +1,18 @@
 #include "core/db/query.h"
+#include "core/db/servererror.h"
 #include "core/money/money.h"
 #include "core/money/rate.h"
 #include "queryfixture.h"
 #include "testdatabase.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 // Rows written back through the dataset: matched against the row as read, text
-// cut to its column, amounts bound exactly. A write that loses its link has its
-// own test (tst_lostwrite).
+// cut to its column, amounts bound exactly, a key taken meanwhile assigned again.
+// A write that loses its link has its own test (tst_lostwrite).
 class TestRowWriter : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ private slots:
     void secondStationIsRefused();
     void textIsCutToColumnSize();
     void decimalsTravelExactly();
+    void floatColumnMatchesAsRead_data();
+    void floatColumnMatchesAsRead();
+    void keyTakenMeanwhileIsAssignedAgain_data();
+    void keyTakenMeanwhileIsAssignedAgain();
 
 private:
     TestDatabase *m_db = nullptr;
@@ -198,6 +204,79 @@ void TestRowWriter::decimalsTravelExactly()
         QCOMPARE(sum.value(u"T"_s).typeId(), QMetaType::QString);
         QCOMPARE(sum.value(u"T"_s).toString(), u"100000000000.29"_s);
         QCOMPARE(Money::fromVariant(sum.value(u"T"_s)).toString(), u"100.000.000.000,29"_s);
+    }
+}
+
+void TestRowWriter::floatColumnMatchesAsRead_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another station did after the row was read
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("nothing: a float read back near its value still matches") << QString() << true;
+    QTest::newRow("the float changed") << u"UPDATE empresas SET Peso = 0.2 WHERE Codigo = 1"_s << false;
+}
+
+void TestRowWriter::floatColumnMatchesAsRead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, saved);
+    QVERIFY_DB(*m_db, m_db->exec(u"ALTER TABLE empresas ADD Peso FLOAT;\n"
+                                  "UPDATE empresas SET Peso = 0.1 WHERE Codigo = 1"_s));
+    Query q(m_db->connectionName());
+    configureOrganizations(q);
+    QVERIFY(q.open());
+    QVERIFY(q.locate(u"Codigo"_s, 1));
+    if (!meanwhile.isEmpty())
+        QVERIFY_DB(*m_db, m_db->exec(meanwhile));
+    QVERIFY(q.edit());
+    q.setValue(u"Localidade"_s, u"RECIFE"_s);
+    QCOMPARE(q.post(), saved);
+    QCOMPARE(q.lastWriteConflicted(), !saved);
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas where Localidade = 'RECIFE'"_s).toInt(), saved ? 1 : 0);
+}
+
+void TestRowWriter::keyTakenMeanwhileIsAssignedAgain_data()
+{
+    QTest::addColumn<int>("taken"); // times another station stores the code just read
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("once") << 1 << true;
+    QTest::newRow("four times") << 4 << true;
+    QTest::newRow("five times: the insert gives up") << 5 << false;
+}
+
+void TestRowWriter::keyTakenMeanwhileIsAssignedAgain()
+{
+    QFETCH(int, taken);
+    QFETCH(bool, saved);
+    const SecondStation station(*m_db);
+    QVERIFY2(station.isOpen(), qPrintable(station.error()));
+    QSqlQuery other(station.db());
+    Query q(m_db->connectionName());
+    configureOrganizations(q);
+    int reads = 0;
+    q.setKeyAssigner([&](Query &row) {
+        QSqlQuery next(row.database());
+        if (!next.exec(u"SELECT MAX(Codigo) + 1 FROM empresas"_s) || !next.next())
+            return false;
+        const int code = next.value(0).toInt();
+        // The other station stores the same code before this insert reaches the server.
+        if (reads++ < taken)
+            other.exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (%1, 'OUTRA')"_s.arg(code));
+        return row.setValue(u"Codigo"_s, code);
+    });
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Empresa"_s, u"NOVA"_s);
+    QCOMPARE(q.post(), saved);
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas where Empresa = 'OUTRA'"_s).toInt(), taken);
+    if (saved) {
+        QCOMPARE(q.asInt(u"Codigo"_s), 4 + taken);
+        QCOMPARE(m_db->scalar(u"select Empresa from empresas where Codigo = %1"_s.arg(4 + taken)).toString(),
+                 u"NOVA"_s);
+    } else {
+        QCOMPARE(q.lastErrorCode(), ServerError::DuplicateKey);
+        QCOMPARE(q.state(), Query::State::Insert);
+        QVERIFY(q.value(u"Codigo"_s).isNull()); // the key goes back as it was
+        QCOMPARE(m_db->scalar(u"select count(*) from empresas where Empresa = 'NOVA'"_s).toInt(), 0);
     }
 }
 
