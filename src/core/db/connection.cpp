@@ -1,5 +1,6 @@
 #include "core/db/connection.h"
 
+#include "core/db/servererror.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -49,28 +50,28 @@ QString explain(const QSqlError &error, const Target &target)
     const int code = error.nativeErrorCode().toInt();
     QString cause;
     switch (code) {
-    case 1045: // access denied (password)
-    case 1698: // access denied (login by another plugin)
+    case ServerError::AccessDenied:
+    case ServerError::AccessDeniedByPlugin:
         cause = QStringLiteral("Usuário ou senha recusados pelo servidor de banco de dados em %1 (usuário %2).")
                     .arg(where, target.user);
         break;
-    case 1044: // the login may not use this database
+    case ServerError::DatabaseDenied:
         cause = QStringLiteral("O usuário %1 não tem acesso ao banco de dados %2 em %3.")
                     .arg(target.user, target.database, where);
         break;
-    case 1049:
+    case ServerError::UnknownDatabase:
         cause = QStringLiteral("O banco de dados %1 não existe no servidor %2.").arg(target.database, where);
         break;
-    case 2005:
+    case ServerError::UnknownHost:
         cause = QStringLiteral("O servidor de banco de dados %1 não foi encontrado.").arg(target.host);
         break;
-    case 1040: // too many connections
-    case 1129: // host blocked
-    case 1130: // host not allowed
+    case ServerError::TooManyConnections:
+    case ServerError::HostBlocked:
+    case ServerError::HostNotAllowed:
         cause = QStringLiteral("O servidor de banco de dados em %1 recusou a conexão.").arg(where);
         break;
     default:
-        if (code >= 2000 && code < 3000)
+        if (ServerError::isClientError(code))
             cause = QStringLiteral("O servidor de banco de dados não responde em %1.").arg(where);
         else
             cause = QStringLiteral("Não foi possível conectar ao banco de dados %1 em %2.").arg(target.database, where);

@@ -1,6 +1,6 @@
 #include "core/db/passwordcolumn.h"
 
-#include "core/db/query.h"
+#include "core/db/tableinfo.h"
 #include "core/settings/passwordhash.h"
 
 #include <QSqlError>
@@ -8,13 +8,13 @@
 
 int PasswordColumn::width(const QSqlDatabase &db)
 {
-    return Query::textColumnSizes(db, QStringLiteral("usuarios")).value(QStringLiteral("senha"));
+    return TableInfo::textColumnSizes(db, QStringLiteral("usuarios")).value(QStringLiteral("senha"));
 }
 
 bool PasswordColumn::widen(const QSqlDatabase &db, QString *error)
 {
     QString sizeError;
-    const int current = Query::textColumnSizes(db, QStringLiteral("usuarios"), &sizeError)
+    const int current = TableInfo::textColumnSizes(db, QStringLiteral("usuarios"), &sizeError)
                             .value(QStringLiteral("senha"));
     if (!sizeError.isEmpty()) {
         if (error)

@@ -1,6 +1,10 @@
 #pragma once
 
-#include <QHash>
+#include "core/db/keysetpager.h"
+#include "core/db/rowlayout.h"
+#include "core/db/rowwriter.h"
+#include "core/db/statementrunner.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -9,24 +13,18 @@
 
 #include <functional>
 
-class QSqlQuery;
-class QSqlRecord;
-
 // The dataset every window works through: a select with its rows and a current row,
 // plus the statements that write one row back (insert, update, delete, refresh), all
 // with :name parameters. A row being written is held in an edit buffer until post()
 // or cancel(). Failures never throw: the call returns false and lastError() says why.
 //
 // A select with an ORDER BY of plain columns and key fields is read a page at a
-// time: rows continue after the last row read (by its sort values, so rows that
-// other stations insert meanwhile neither repeat nor hide one), and last() or a
-// locate of a row far away read around that row instead of everything before it.
-// recordCount() counts the rows read so far; fetchAll() reads the rest.
+// time (KeysetPager), and last() or a locate of a row far away read around that
+// row instead of everything before it. recordCount() counts the rows read so far;
+// fetchAll() reads the rest.
 //
-// Writes run in a transaction, retried on deadlock. An update or delete matches the
-// row as it was read, every column of it, so a row another station changed is
-// never overwritten. When the link breaks during a write, the row is read back
-// before the write is called failed.
+// Writes go through RowWriter: a transaction each, matched against the row as it
+// was read, read back when the link breaks.
 class Query : public QObject
 {
     Q_OBJECT
@@ -41,22 +39,21 @@ public:
     // :Old_Field the value as it was read; other names take setParam() values.
     void setSql(const QString &select);
     QString sql() const { return m_select; }
-    void setInsertSql(const QString &sql) { m_insert = sql; }
-    void setUpdateSql(const QString &sql) { m_update = sql; }
-    void setDeleteSql(const QString &sql) { m_delete = sql; }
+    void setInsertSql(const QString &sql) { m_writer.setInsertSql(sql); }
+    void setUpdateSql(const QString &sql) { m_writer.setUpdateSql(sql); }
+    void setDeleteSql(const QString &sql) { m_writer.setDeleteSql(sql); }
     // A select of one row by its key, run after a post to read the row as stored.
-    void setRefreshSql(const QString &sql) { m_refresh = sql; }
+    void setRefreshSql(const QString &sql) { m_writer.setRefreshSql(sql); }
     // Fields that must come back from the select; open() fails without them.
     void setFields(const QStringList &fields) { m_declared = fields; }
     // Fields that identify a row: they find it again after refresh() or after a
     // lost connection, and break ties in the order so pages can continue.
-    void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
+    void setKeyFields(const QStringList &fields) { m_layout.setKeyFields(fields); }
     // Rows read at a time; 0 reads every row at open.
-    void setPageSize(int rows) { m_pageSize = rows; }
-    int pageSize() const { return m_pageSize; }
+    void setPageSize(int rows) { m_pager.setPageSize(rows); }
+    int pageSize() const { return m_pager.pageSize(); }
 
-    void setParam(const QString &name, const QVariant &value);
-    QVariant param(const QString &name) const;
+    void setParam(const QString &name, const QVariant &value) { m_runner.setParam(name, value); }
 
     // A WHERE condition added to the select, with its own bound parameters.
     // An empty condition removes it. Takes effect at the next open().
@@ -89,8 +86,8 @@ public:
     int recordCount() const { return int(m_rows.size()); } // rows read so far
     bool isEmpty() const { return m_rows.isEmpty(); }
     bool isPaged() const { return m_paged; }
-    bool canFetchMore() const { return m_gapAfter; }  // rows after the last one read
-    bool hasRowsBefore() const { return m_gapBefore; } // rows before the first one read
+    bool canFetchMore() const { return m_pager.hasRowsAfter(); } // rows after the last one read
+    bool hasRowsBefore() const { return m_pager.hasRowsBefore(); } // rows before the first one read
     bool fetchMore();   // reads the next page at the end
     bool fetchBefore(); // reads the page before the first row
     bool fetchAll();    // reads every row (lists and reports)
@@ -104,7 +101,7 @@ public:
     // Reads around the row from the server when it is not among the rows read.
     bool locate(const QString &field, const QVariant &value);
 
-    QStringList fieldNames() const { return m_fieldNames; }
+    QStringList fieldNames() const { return m_layout.names(); }
     int fieldIndex(const QString &field) const; // -1 when absent (case-insensitive)
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
 
@@ -131,10 +128,6 @@ public:
     bool lastWriteConflicted() const { return m_conflict; }
     QSqlDatabase database() const;
 
-    // The size of each text column of a table, in characters (lower-case names).
-    static QHash<QString, int> textColumnSizes(const QSqlDatabase &db, const QString &table,
-                                               QString *error = nullptr);
-
 signals:
     void stateChanged(Query::State state);
     void currentChanged(int row); // another row became current, or rows were reloaded
@@ -148,80 +141,47 @@ signals:
     void rowsInserted(int first, int last);
 
 private:
-    using Row = QVector<QVariant>;
-    struct Term
-    {
-        QString sql; // how a condition names the column
-        int column;
-        bool descending;
-    };
-    struct TableInfo
-    {
-        QHash<QString, int> sizes;   // text columns, lower-case names
-        QHash<QString, QString> types; // every column: lower-case name -> data type
-    };
-    enum class ReadBack { Stored, NotStored, Unknown };
+    using Row = RowLayout::Row;
 
     bool fail(const QString &error, int code = 0);
+    bool failedStatement(); // the runner's failure becomes the query's
     void setState(State state);
     const Row *currentData() const;
-    bool run(const QString &sql, const QVariantMap &extra, const Row *values, const Row *old,
-             QSqlQuery *query, const QHash<QString, int> &sizes = {});
-    bool runSelect(const QString &sql, const QVariantMap &params, QSqlQuery *query);
-    bool readLayout(const QSqlRecord &record);
-    void readAll(QSqlQuery &query, QVector<Row> *rows) const;
+    bool hasDeclaredFields();
+    bool readWhole(const QString &sql, QVector<Row> *rows);
     bool accepts(const Row &row) const;
-    bool setUpPaging(const QString &sql);
-    QString pageSql(bool forward, const Row *anchor, int limit, QVariantMap *params) const;
-    bool fetchPage(bool forward, const Row *anchor, int limit, QVector<Row> *rows);
+    QVector<Row> accepted(const QVector<Row> &rows) const;
     bool readWindowAround(const Row &row);
-    bool findOnServer(const QString &condition, const QVariantMap &params, Row *row);
-    QString keyCondition(const Row &row, QVariantMap *params) const;
-    bool readRowByKey(const Row &source, Row *row, bool *found);
-    bool tableInfo(const QString &table, TableInfo *info);
-    QString matchCondition(const QString &table) const;
-    ReadBack readBack(bool deleting, const Row &written);
-    bool sameStored(const Row &stored, const Row &written, const QString &table) const;
     void replaceRows(QVector<Row> rows, int current);
+    RowWriter::KeyAssigner keyAssigner();
+    bool writeFailed(const Row &old);
+    void placeWrittenRow(bool inserting);
     void afterConflict(const Row &old);
     void dropCurrentRow();
-    bool rowMatchesKey(const Row &row, const Row &key) const;
 
-    QString m_connection;
-    QString m_select, m_insert, m_update, m_delete, m_refresh;
-    QStringList m_declared, m_keyFields;
-    QVariantMap m_params;
+    QString m_select;
+    QStringList m_declared;
     QString m_condition;
     QVariantMap m_conditionParams;
     Filter m_filter;
     BeforePost m_beforePost;
     BeforePost m_keyAssigner;
-    int m_pageSize = 200;
+
+    // The columns, how statements run, how pages are read and rows written.
+    RowLayout m_layout;
+    StatementRunner m_runner;
+    KeysetPager m_pager;
+    RowWriter m_writer;
 
     State m_state = State::Inactive;
-    QStringList m_fieldNames;
-    QHash<QString, int> m_fieldIndex; // lower-case name -> column
-    QStringList m_columnSql;          // per column: how a condition names it
-    QStringList m_columnTable;        // per column: the table (or its alias) it comes from
-    QVector<Row> m_rows;              // the rows read, in order (those the filter kept)
+    QVector<Row> m_rows; // the rows read, in order (those the filter kept)
     int m_current = -1;
     bool m_eof = true;
     Row m_buffer;
     int m_insertAt = -1; // position the new row takes
-
-    // Paging: the select without its ORDER BY (with the condition), the order with
-    // the key fields added, and the first and last rows read from the server.
     bool m_paged = false;
-    QString m_pagedHead;
-    QVector<Term> m_terms;
-    bool m_gapBefore = false;
-    bool m_gapAfter = false;
-    Row m_firstRead, m_lastRead;
-    int m_hint = 0; // per-statement optimizer setting: 0 untried, 1 taken, -1 refused
 
-    QHash<QString, TableInfo> m_tables; // per table
-    const Row *m_probe = nullptr;        // the row the client filter is looking at
-    bool m_unverified = false; // the last write's outcome could not be read back
+    const Row *m_probe = nullptr; // the row the client filter is looking at
     bool m_conflict = false;
     QString m_error;
     int m_errorCode = 0;

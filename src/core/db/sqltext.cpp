@@ -259,4 +259,16 @@ QString targetTable(const QString &statement)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString quoteName(const QString &name)
+{
+    return u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+QString unquoteName(QString name)
+{
+    if (name.size() >= 2 && name.startsWith(u'`') && name.endsWith(u'`'))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    return name;
+}
+
 } // namespace SqlText

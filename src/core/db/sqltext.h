@@ -40,4 +40,8 @@ QStringList splitScript(const QString &script);
 // The table an INSERT INTO / UPDATE / DELETE FROM statement writes to, or empty.
 QString targetTable(const QString &statement);
 
+// A name in back quotes, as a statement may name any column; and back again.
+QString quoteName(const QString &name);
+QString unquoteName(QString name);
+
 } // namespace SqlText

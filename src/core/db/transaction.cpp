@@ -1,5 +1,7 @@
 #include "core/db/transaction.h"
 
+#include "core/db/servererror.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QThread>
@@ -93,13 +95,14 @@ int Transaction::codeOf(const QSqlError &error)
 
 bool Transaction::isRetryable(int code)
 {
-    return code == 1213 || code == 1205;
+    return code == ServerError::Deadlock || code == ServerError::LockWaitTimeout;
 }
 
 bool Transaction::isConnectionLost(int code)
 {
-    // server gone, lost during query, not connected, lost on reading, timed out by the server
-    return code == 2006 || code == 2013 || code == 2055 || code == 2002 || code == 2003 || code == 4031;
+    using namespace ServerError;
+    return code == GoneAway || code == LostDuringQuery || code == LostWithSystemError || code == SocketFailed
+           || code == HostUnreachable || code == IdleTimeout;
 }
 
 bool Transaction::reconnect(QSqlDatabase db, int waitMs, QString *error)

@@ -51,8 +51,8 @@ public:
 
     static int codeOf(const QSqlError &error);
     static QString textOf(const QSqlError &error); // the server's words when it gave some
-    static bool isRetryable(int code);      // 1213 deadlock, 1205 lock wait time-out
-    static bool isConnectionLost(int code); // 2006, 2013 and kin
+    static bool isRetryable(int code);      // deadlock, lock wait time-out
+    static bool isConnectionLost(int code); // gone away, lost and kin
     // Opens the connection again with its own settings, trying for up to waitMs.
     static bool reconnect(QSqlDatabase db, int waitMs, QString *error = nullptr);
 

@@ -1,3 +1,4 @@
+#include "core/db/servererror.h"
 #include "core/db/transaction.h"
 #include "testdatabase.h"
 
@@ -56,7 +57,7 @@ void TestTransaction::scopeRollsBackAndCommitKeeps()
         return true;
     });
     QCOMPARE(failed.outcome, Transaction::Outcome::Failed);
-    QCOMPARE(failed.code, 1062);
+    QCOMPARE(failed.code, ServerError::DuplicateKey);
     QCOMPARE(count(), 0);
 
     const auto done = Transaction::run(m_db->db(), [&](Transaction &t) {

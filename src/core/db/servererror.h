@@ -1,0 +1,35 @@
+#pragma once
+
+// The error numbers of the server and of its client library that the program
+// acts on, by name.
+namespace ServerError {
+
+// A write.
+constexpr int DuplicateKey = 1062;
+constexpr int LockWaitTimeout = 1205;
+constexpr int Deadlock = 1213;
+
+// Logging in.
+constexpr int TooManyConnections = 1040;
+constexpr int DatabaseDenied = 1044; // the login may not use this database
+constexpr int AccessDenied = 1045;   // user or password refused
+constexpr int UnknownDatabase = 1049;
+constexpr int HostBlocked = 1129;
+constexpr int HostNotAllowed = 1130;
+constexpr int AccessDeniedByPlugin = 1698; // refused by another login plugin
+
+// The link. The client library numbers its own errors from 2000 to 2999.
+constexpr int SocketFailed = 2002;    // nothing answers at the local socket
+constexpr int HostUnreachable = 2003; // nothing answers at the host and port
+constexpr int UnknownHost = 2005;
+constexpr int GoneAway = 2006;
+constexpr int LostDuringQuery = 2013;
+constexpr int LostWithSystemError = 2055;
+constexpr int IdleTimeout = 4031; // the server ended a session left idle
+
+constexpr bool isClientError(int code)
+{
+    return code >= 2000 && code < 3000;
+}
+
+} // namespace ServerError

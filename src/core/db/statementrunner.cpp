@@ -1,0 +1,114 @@
+#include "core/db/statementrunner.h"
+
+#include "core/db/sqltext.h"
+#include "core/db/transaction.h"
+#include "core/money/money.h"
+#include "core/money/rate.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString oldPrefix = QStringLiteral("old_");
+
+// Money, rates and decimals go to the server as exact decimal text.
+QVariant bindable(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toDecimalText();
+    if (v.metaType() == QMetaType::fromType<Rate>())
+        return v.value<Rate>().toDecimalText();
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toText();
+    return v;
+}
+
+} // namespace
+
+StatementRunner::StatementRunner(const QString &connectionName, const RowLayout &layout)
+    : m_connection(connectionName), m_layout(layout)
+{
+}
+
+QSqlDatabase StatementRunner::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void StatementRunner::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toLower(), value);
+}
+
+bool StatementRunner::fail(const QString &error, int code)
+{
+    m_error = error;
+    m_errorCode = code;
+    return false;
+}
+
+bool StatementRunner::valueOf(const QString &key, const QVariantMap &extra, const RowBinding &row,
+                              QVariant *value) const
+{
+    if (extra.contains(key)) {
+        *value = extra.value(key);
+    } else if (key.startsWith(oldPrefix) && row.old) {
+        const int col = m_layout.indexOf(key.mid(oldPrefix.size()));
+        *value = col >= 0 && col < row.old->size() ? row.old->at(col) : QVariant();
+    } else if (row.values && m_layout.indexOf(key) >= 0) {
+        *value = row.values->at(m_layout.indexOf(key));
+    } else if (m_params.contains(key)) {
+        *value = m_params.value(key);
+    } else if (key.startsWith(oldPrefix) && !row.old) {
+        *value = QVariant(); // a new row has no previous key
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row)
+{
+    if (!database().isOpen())
+        return fail(QStringLiteral("Não há conexão com o banco de dados."));
+    const SqlText::Prepared prepared = SqlText::prepare(sql);
+    query->setForwardOnly(true);
+    // DECIMAL columns come back as their exact decimal text, never through a double.
+    query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (prepared.parameters.isEmpty()) {
+        ok = query->exec(prepared.sql);
+    } else {
+        if (!query->prepare(prepared.sql))
+            return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+        for (const QString &name : prepared.parameters) {
+            const QString key = name.toLower();
+            QVariant v;
+            if (!valueOf(key, extra, row, &v))
+                return fail(QStringLiteral("Parâmetro '%1' sem valor.").arg(name));
+            // The server's strict mode refuses text longer than its column: cut it here.
+            if (v.typeId() == QMetaType::QString && !key.startsWith(oldPrefix)) {
+                const int size = row.sizes.value(key, -1);
+                if (size >= 0 && v.toString().size() > size)
+                    v = v.toString().left(size);
+            }
+            query->addBindValue(bindable(v));
+        }
+        ok = query->exec();
+    }
+    if (!ok)
+        return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+    return true;
+}
+
+void StatementRunner::readRows(QSqlQuery &query, QVector<Row> *rows) const
+{
+    const int n = m_layout.count();
+    while (query.next()) {
+        Row row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = query.value(i);
+        rows->append(std::move(row));
+    }
+}
