@@ -351,62 +351,36 @@ void TestPeriodReport::positionsOnThePage()
     const QList<PdfWords::Word> words = PdfWords::read(pdf, &error);
     QVERIFY2(!words.isEmpty(), qPrintable(error));
 
-    auto word = [&](const QString &text, double nearTop = -1) -> const PdfWords::Word * {
-        for (const PdfWords::Word &w : words) {
-            if (w.text == text && (nearTop < 0 || qAbs(w.mm.top() - nearTop) < 1.0))
-                return &w;
-        }
-        return nullptr;
-    };
-    // The words on the line of `anchor`, left to right.
-    auto line = [&](const PdfWords::Word &anchor) {
-        QList<PdfWords::Word> out;
-        for (const PdfWords::Word &w : words) {
-            if (w.page == anchor.page && qAbs(w.mm.top() - anchor.mm.top()) < 1.0)
-                out << w;
-        }
-        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.mm.left() < b.mm.left(); });
-        return out;
-    };
-    auto moneyWords = [](const QList<PdfWords::Word> &ws) {
-        static const QRegularExpression money(u"^-?\\d{1,3}(\\.\\d{3})*,\\d\\d$"_s);
-        QList<PdfWords::Word> out;
-        for (const PdfWords::Word &w : ws) {
-            if (money.match(w.text).hasMatch())
-                out << w;
-        }
-        return out;
-    };
 #define QCOMPARE_MM(actual, expected)                                                                          \
     QVERIFY2(qAbs((actual) - (expected)) <= tolerance,                                                         \
              qPrintable(u"%1: %2 mm, expected %3 mm"_s.arg(QString::fromLatin1(#actual)).arg(actual).arg(expected)))
 
     // Page header: title, period line and column headings.
-    const PdfWords::Word *title = word(u"Relação"_s);
+    const PdfWords::Word *title = PdfWords::find(words, u"Relação"_s);
     QVERIFY(title);
     QCOMPARE_MM(title->mm.left(), 1.3 + margin);
     QCOMPARE_MM(title->mm.top(), 7.4 + margin);
-    const PdfWords::Word *period = word(u"Período"_s);
+    const PdfWords::Word *period = PdfWords::find(words, u"Período"_s);
     QVERIFY(period);
     QCOMPARE_MM(period->mm.left(), 1.3 + margin);
     QCOMPARE_MM(period->mm.top(), 13.8 + margin);
-    const PdfWords::Word *data = word(u"Data"_s);
+    const PdfWords::Word *data = PdfWords::find(words, u"Data"_s);
     QVERIFY(data);
     QCOMPARE_MM(data->mm.left(), 2.1 + margin);
     QCOMPARE_MM(data->mm.top(), 21.2 + margin);
     for (int c = 0; c < headingEnds.size(); ++c) {
-        const PdfWords::Word *h = word(headingEnds.at(c), data->mm.top());
+        const PdfWords::Word *h = PdfWords::find(words, headingEnds.at(c), data->mm.top());
         QVERIFY2(h, qPrintable(headingEnds.at(c)));
         QCOMPARE_MM(h->mm.right(), headingRights.at(c) + margin);
     }
 
     // A detail line: the date at its left edge, the amounts at their right edges.
-    const PdfWords::Word *big = word(u"1.234.567,89"_s);
+    const PdfWords::Word *big = PdfWords::find(words, u"1.234.567,89"_s);
     QVERIFY(big);
-    const QList<PdfWords::Word> detail = line(*big);
+    const QList<PdfWords::Word> detail = PdfWords::lineOf(words, *big);
     QCOMPARE_MM(detail.first().mm.left(), 2.1 + margin);
     QCOMPARE(detail.first().text, u"20/05/2013"_s);
-    const QList<PdfWords::Word> values = moneyWords(detail);
+    const QList<PdfWords::Word> values = PdfWords::amounts(detail);
     QCOMPARE(values.size(), rights.size());
     for (int c = 0; c < rights.size(); ++c)
         QCOMPARE_MM(values.at(c).mm.right(), rights.at(c) + margin);
@@ -420,18 +394,18 @@ void TestPeriodReport::positionsOnThePage()
         }
     }
     QVERIFY(caption);
-    const QList<PdfWords::Word> footer = line(*caption);
+    const QList<PdfWords::Word> footer = PdfWords::lineOf(words, *caption);
     QCOMPARE(footer.first().text, u"Totais"_s);
     QCOMPARE_MM(footer.first().mm.left(), captionLeft + margin);
-    const QList<PdfWords::Word> sums = moneyWords(footer);
+    const QList<PdfWords::Word> sums = PdfWords::amounts(footer);
     QCOMPARE(sums.size(), rights.size());
     for (int c = 0; c < rights.size(); ++c)
         QCOMPARE_MM(sums.at(c).mm.right(), rights.at(c) + margin);
 
-    const PdfWords::Word *gerais = word(u"Gerais"_s);
+    const PdfWords::Word *gerais = PdfWords::find(words, u"Gerais"_s);
     QVERIFY(gerais);
     QCOMPARE_MM(gerais->mm.right(), 16.3 + margin);
-    const QList<PdfWords::Word> totals = moneyWords(line(*gerais));
+    const QList<PdfWords::Word> totals = PdfWords::amounts(PdfWords::lineOf(words, *gerais));
     QCOMPARE(totals.size(), rights.size());
     for (int c = 0; c < rights.size(); ++c)
         QCOMPARE_MM(totals.at(c).mm.right(), rights.at(c) + totalsShift + margin);

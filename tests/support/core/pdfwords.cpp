@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QList<PdfWords::Word> PdfWords::parse(const QString &bboxHtml)
@@ -42,4 +44,35 @@ QString PdfWords::tool(const QString &program, const QStringList &args, QString 
 QList<PdfWords::Word> PdfWords::read(const QString &pdfPath, QString *error)
 {
     return parse(tool(u"pdftotext"_s, {u"-bbox"_s, pdfPath, u"-"_s}, error));
+}
+
+const PdfWords::Word *PdfWords::find(const QList<Word> &words, const QString &text, double nearTop)
+{
+    for (const Word &w : words) {
+        if (w.text == text && (nearTop < 0 || qAbs(w.mm.top() - nearTop) < 1.0))
+            return &w;
+    }
+    return nullptr;
+}
+
+QList<PdfWords::Word> PdfWords::lineOf(const QList<Word> &words, const Word &anchor)
+{
+    QList<Word> out;
+    for (const Word &w : words) {
+        if (w.page == anchor.page && qAbs(w.mm.top() - anchor.mm.top()) < 1.0)
+            out << w;
+    }
+    std::sort(out.begin(), out.end(), [](const Word &a, const Word &b) { return a.mm.left() < b.mm.left(); });
+    return out;
+}
+
+QList<PdfWords::Word> PdfWords::amounts(const QList<Word> &words)
+{
+    static const QRegularExpression money(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d\\d$"));
+    QList<Word> out;
+    for (const Word &w : words) {
+        if (money.match(w.text).hasMatch())
+            out << w;
+    }
+    return out;
 }
