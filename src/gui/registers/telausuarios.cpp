@@ -35,14 +35,14 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     BTSenha->setFocusPolicy(Qt::NoFocus);
     BTSenha->setCursor(Qt::PointingHandCursor);
     BTSenha->setGeometry(300, 2, 102, 24);
-    connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::BTSenhaClick);
+    connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::erasePassword);
 
     // Enter where nothing else takes it moves on; enabled by the first timer tick.
     TABENTER = named(new QPushButton(QStringLiteral("TABENTER"), this), "TABENTER");
     TABENTER->setGeometry(0, 0, 0, 0);
     TABENTER->setFocusPolicy(Qt::NoFocus);
     TABENTER->setEnabled(false);
-    connect(TABENTER, &QPushButton::clicked, this, &TTelaUsuarios::TABENTERClick);
+    connect(TABENTER, &QPushButton::clicked, this, &TTelaUsuarios::focusNextField);
 
     setPanel(QStringLiteral("Dados do Usuário"), QRect(23, 111, 576, 152));
     EDTCodigo = named(new DBEdit, "EDTCodigo");
@@ -84,20 +84,20 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     });
 }
 
-void TTelaUsuarios::FuncoesTimer()
+void TTelaUsuarios::updateButtons()
 {
     TABENTER->setEnabled(true);
-    RecordScreen::FuncoesTimer();
+    RecordScreen::updateButtons();
     BTFiltra->hide();
     BTSenha->setVisible(!BTAltera->isHidden());
 }
 
-void TTelaUsuarios::BTSenhaClick()
+void TTelaUsuarios::erasePassword()
 {
-    m_rules->BTSenhaClick();
+    m_rules->erasePassword();
 }
 
-void TTelaUsuarios::TABENTERClick()
+void TTelaUsuarios::focusNextField()
 {
     focusNextChild();
 }
