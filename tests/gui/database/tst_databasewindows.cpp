@@ -111,7 +111,7 @@ void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
     QCOMPARE(d->EDTSenha->text(), t.password);
     QCOMPARE(d->EDTSenha->echoMode(), QLineEdit::Password);
     QVERIFY(!m_dm->isConnected());
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
 
     // A second click opens a second dialog.
@@ -176,7 +176,7 @@ void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()
     QCOMPARE(s.port, u"33061"_s);
     QCOMPARE(s.database, m_db->name());
     QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
     QVERIFY(!m_dm->isConnected());
     QCOMPARE(m_messages->count(), 0);
@@ -269,7 +269,7 @@ void TestDatabaseWindows::addReceipts()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Servico, Bruto) "
                                  "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s));
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 }
 
