@@ -33,6 +33,26 @@ RecordRules UsuariosController::usuariosRules()
     return r;
 }
 
+Query *UsuariosController::usuariosQuery(const QString &connection, QObject *parent)
+{
+    auto *q = new Query(connection, parent);
+    q->setObjectName(QStringLiteral("Usuarios"));
+    q->setSql(QStringLiteral("Select * from usuarios\norder by Login"));
+    q->setFields({QStringLiteral("Codigo"), QStringLiteral("Login"), QStringLiteral("Senha"), QStringLiteral("Nome"),
+                  QStringLiteral("Perfil"), QStringLiteral("Adm")});
+    q->setInsertSql(QStringLiteral("INSERT INTO usuarios\n  (Codigo, Login, Senha, Nome, Perfil, Adm)\nVALUES\n"
+                                   "  (:Codigo, :Login, :Senha, :Nome, :Perfil, :Adm)"));
+    q->setUpdateSql(
+        QStringLiteral("UPDATE usuarios\nSET\n  Codigo = :Codigo, Login = :Login, Senha = :Senha, Nome = :Nome, "
+                       "Perfil = :Perfil, Adm = :Adm\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setDeleteSql(QStringLiteral("DELETE FROM usuarios\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setRefreshSql(
+        QStringLiteral("SELECT usuarios.Codigo, usuarios.Login, usuarios.Senha, usuarios.Nome, usuarios.Perfil, "
+                       "usuarios.Adm FROM usuarios\nWHERE\n  usuarios.Codigo = :Codigo"));
+    q->setKeyFields({QStringLiteral("Codigo")});
+    return q;
+}
+
 bool UsuariosController::refusedUser(const QString &reservedMessage)
 {
     const QString login = query()->asString(kLogin);

@@ -14,6 +14,9 @@ public:
 
     static const QString reservedLogin;
     static RecordRules usuariosRules();
+    // The users query with its statements, as the data module and the users
+    // register both keep it.
+    static Query *usuariosQuery(const QString &connection, QObject *parent);
 
     bool close() override;
     void include() override;

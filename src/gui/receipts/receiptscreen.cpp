@@ -2,6 +2,7 @@
 
 #include "core/db/query.h"
 #include "core/db/tdm.h"
+#include "core/receipts/receiptstore.h"
 #include "core/messages.h"
 #include "core/text/format.h"
 #include "gui/controls/datagrid.h"
@@ -44,7 +45,7 @@ ReceiptScreen::ReceiptScreen(const ReceiptMode &mode, QWidget *parent) : RecordS
 
     Movimento = new Query(TDM::myDbName, this);
     Movimento->setObjectName(u"Movimento"_s);
-    Movimento->setFields(TDM::movimentoFields() << u"Nome"_s);
+    Movimento->setFields(ReceiptStore::fields() << u"Nome"_s);
     m_receipts = new ReceiptController(Movimento, mode, this, this, this);
 
     if (mode.choosesEmpresa) {

@@ -259,6 +259,6 @@ void TTelaParametros::closeEvent(QCloseEvent *event)
     Parametros->cancel();
     Parametros->close();
     if (TDM *dm = TDM::instance())
-        dm->Parametros->close();
+        dm->parametros()->close();
     event->accept();
 }

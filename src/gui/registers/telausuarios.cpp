@@ -1,5 +1,6 @@
 #include "gui/registers/telausuarios.h"
 
+#include "core/access/profile.h"
 #include "core/db/query.h"
 #include "core/db/tdm.h"
 #include "core/messages.h"
@@ -27,7 +28,7 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     setFixedSize(632, 352);
     BTInclui->move(2, 2);
 
-    Usuarios = TDM::usuariosQuery(TDM::myDbName, this);
+    Usuarios = UsuariosController::usuariosQuery(TDM::myDbName, this);
 
     BTSenha = named(new QToolButton(PnBotoes), "BTSenha");
     BTSenha->setText(QStringLiteral("Apagar Senha"));
@@ -60,9 +61,9 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     EDTCodigo->bind(Usuarios, QStringLiteral("Login"));
     EDTDescricao->bind(Usuarios, QStringLiteral("Nome"));
     DBComboBox1->bind(Usuarios, QStringLiteral("Perfil"));
-    DBComboBox1->setTexts(&TDM::perfilText, [](const QString &text) -> std::optional<QVariant> {
+    DBComboBox1->setTexts(&Profile::text, [](const QString &text) -> std::optional<QVariant> {
         QVariant perfil;
-        if (TDM::perfilFromText(text, &perfil))
+        if (Profile::fromText(text, &perfil))
             return perfil;
         return std::nullopt;
     });
@@ -80,7 +81,7 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
         {QStringLiteral("Nome"), QStringLiteral("Nome"), 290, Qt::AlignLeft | Qt::AlignVCenter,
          Qt::AlignLeft | Qt::AlignVCenter, {}},
         {QStringLiteral("Perfil"), QStringLiteral("Perfil"), 153, Qt::AlignLeft | Qt::AlignVCenter,
-         Qt::AlignLeft | Qt::AlignVCenter, &TDM::perfilText},
+         Qt::AlignLeft | Qt::AlignVCenter, &Profile::text},
     });
 }
 

@@ -74,7 +74,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     fitToScreen();
     setWindowIcon(Artwork::trayIcon());
     m_cripto.setKey(SettingsStore::cipherKey());
-    Senha = new AccessControl(m_dm ? m_dm->Usuarios : nullptr, &m_cripto, this);
+    Senha = new AccessControl(m_dm ? m_dm->usuarios() : nullptr, &m_cripto, this);
     m_idleWatcher = new IdleWatcher(&Senha->idle(), [this] { runConfirmation(); }, this);
 
     m_mdi = new BackgroundMdiArea(Artwork::background());
@@ -338,7 +338,7 @@ void TTelaPrincipal::startUp()
     if (!m_dm || !m_dm->isConnected())
         return;
     // With no users (or a users table that cannot be read) there is nobody to ask.
-    if (m_dm->Usuarios->isOpen() && m_dm->Usuarios->recordCount() > 0)
+    if (m_dm->usuarios()->isOpen() && m_dm->usuarios()->recordCount() > 0)
         runLogin();
 }
 
@@ -429,7 +429,7 @@ void TTelaPrincipal::openWorkers()
 // "Movimentação de Recibos": the receipt window of the operating mode.
 void TTelaPrincipal::openReceipts()
 {
-    Query *parametros = m_dm->Parametros;
+    Query *parametros = m_dm->parametros();
     parametros->close();
     if (!parametros->open()) {
         messages().error(parametros->lastError());

@@ -1,6 +1,6 @@
 #include "core/access/accesscontrol.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/registers/usuarioscontroller.h"
 #include "core/settings/cripto.h"
 #include "core/settings/passwordhash.h"
 #include "core/settings/settingsstore.h"
@@ -78,7 +78,7 @@ void TestAccessControl::init()
                                  "(3, 'NOVO', '', 'Novo', 9, 0), (4, 'lower', '', 'Lower', 9, 0)"_s
                                      .arg(hashed, legacy(u"SENHA1"_s))));
     m_boxes = new ScriptedMessages;
-    m_usuarios = TDM::usuariosQuery(m_db->connectionName(), nullptr);
+    m_usuarios = UsuariosController::usuariosQuery(m_db->connectionName(), nullptr);
     QVERIFY(m_usuarios->open());
     m_access = new AccessControl(m_usuarios, &m_cipher);
     m_access->beginLogin();

@@ -68,7 +68,7 @@ void TestDatabaseWindows::init()
     m_db = std::make_unique<TestDatabase>(TDM::myDbName);
     QVERIFY_DB(*m_db, m_db->isReady());
     writeSettings(m_db->target());
-    QVERIFY(m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected());
+    QVERIFY(m_dm->open().isEmpty() && m_dm->isConnected());
     m_main = new TTelaPrincipal(m_dm);
     m_main->show();
 }
@@ -155,7 +155,7 @@ void TestDatabaseWindows::conectar()
         QVERIFY(!m_main->isVisible()); // the program ends
         QCOMPARE(ConnectionSettings::read().port, port);
         // The after-connect steps ran: the users query is open again.
-        QVERIFY(m_dm->Usuarios->isOpen());
+        QVERIFY(m_dm->usuarios()->isOpen());
     } else {
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // the dialog stays, as typed
         QCOMPARE(d->EDTPorta->text(), port);

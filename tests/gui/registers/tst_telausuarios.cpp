@@ -1,5 +1,5 @@
+#include "core/access/profile.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcombobox.h"
 #include "gui/controls/dbedit.h"
@@ -204,7 +204,7 @@ void TestTelaUsuarios::profileTypedByName()
     w->BTGrava->click();
     QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(row(1), u"BETO//Beto/"_s + stored + u"/0"_s);
-    const QString shown = TDM::perfilText(stored.toInt());
+    const QString shown = Profile::text(stored.toInt());
     QCOMPARE(w->DBGrid->model()->index(0, 2).data().toString(), shown);
 }
 

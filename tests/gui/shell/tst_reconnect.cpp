@@ -58,7 +58,7 @@ void TestReconnect::init()
 {
     m_boxes = new ScriptedMessages;
     m_dm = new TDM;
-    QCOMPARE(m_dm->DataModuleCreate(), QString());
+    QCOMPARE(m_dm->open(), QString());
     m_main = new TTelaPrincipal(m_dm);
     m_main->resize(1024, 768);
     m_main->show();

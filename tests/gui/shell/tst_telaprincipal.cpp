@@ -77,7 +77,7 @@ void TestTelaPrincipal::cleanup()
 
 bool TestTelaPrincipal::connect(TestDatabase &tdb)
 {
-    return tdb.writeSettings() && m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+    return tdb.writeSettings() && m_dm->open().isEmpty() && m_dm->isConnected();
 }
 
 bool TestTelaPrincipal::showWithTaxTables(TestDatabase &tdb)
@@ -177,7 +177,7 @@ void TestTelaPrincipal::captionsAndMenus()
 void TestTelaPrincipal::statusLineWithoutDatabase()
 {
     SettingsStore::write(u"DB"_s, u"Port"_s, u"33O6"_s);
-    m_dm->DataModuleCreate();
+    m_dm->open();
     m_main = new TTelaPrincipal(m_dm);
     QCOMPARE(m_main->lbBanco->text(), u"Nenhum Banco de Dados Conectado  "_s); // before showing
     m_main->show();
