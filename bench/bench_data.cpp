@@ -139,7 +139,7 @@ int main(int argc, char **argv)
         figure(QStringLiteral("  open the self-employed register (100,000 workers)"), t.elapsed(), QStringLiteral("< 300 ms"));
 
         t.restart();
-        w->controller()->EDTFiltroExit(QStringLiteral("0042"));
+        w->controller()->applyFilter(QStringLiteral("0042"));
         app.processEvents();
         figure(QStringLiteral("  filter the register by a name fragment"), t.elapsed(), QStringLiteral("< 500 ms"));
         out << "    " << w->Autonomos->recordCount() << " rows shown" << Qt::endl;

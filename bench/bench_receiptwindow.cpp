@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     QList<double> calcs;
     for (int i = 0; i < 200; ++i) {
         t.restart();
-        c->EDTBrutoExit();
+        c->grossEntered();
         calcs << t.nsecsElapsed() / 1e6;
     }
     figure(u"a field exit's calculation (median of 200)"_s, median(calcs), u"< 10 ms"_s);
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         boxes.answerYes(); // "Confirma a Inclusão/Alteração do Recibo ? "
         boxes.answerNo();  // "Deseja Imprimir o Recibo ? "
         t.restart();
-        w->BTGravaClick();
+        w->save();
         saves << t.nsecsElapsed() / 1e6;
         if (m->asInt(u"Numero"_s) != receipts + i + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     Messages::install(&dialogs);
 
     TDM dm;
-    const QString error = dm.DataModuleCreate();
+    const QString error = dm.open();
     if (!error.isEmpty())
         messages().error(error);
 

@@ -2,6 +2,7 @@
 
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
+#include "core/db/connectionsettings.h"
 #include "core/db/tdm.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
@@ -142,7 +143,7 @@ int CommandLine::run(const QStringList &arguments)
 bool CommandLine::openDatabase(TDM &dm)
 {
     QString error;
-    const Connection::Target target = TDM::settingsTarget(&error);
+    const Connection::Target target = ConnectionSettings::readTarget(&error);
     if (error.isEmpty() && dm.connectMyDB(target, &error))
         return true;
     fail(u"Não foi possível conectar ao banco de dados: %1"_s.arg(error));

@@ -63,7 +63,7 @@ void AccessControl::beginLogin()
 
 AccessControl::Answer AccessControl::loginAttempt(const QString &name, const QString &password)
 {
-    const bool valid = SenhaValidate(name, password);
+    const bool valid = checkPassword(name, password);
     if (valid) {
         m_loggedIn = true;
         m_userName = name;
@@ -75,7 +75,7 @@ AccessControl::Answer AccessControl::loginAttempt(const QString &name, const QSt
     return count(valid);
 }
 
-bool AccessControl::SenhaValidate(const QString &name, const QString &password)
+bool AccessControl::checkPassword(const QString &name, const QString &password)
 {
     if (!m_usuarios)
         return false;
@@ -107,9 +107,9 @@ bool AccessControl::SenhaValidate(const QString &name, const QString &password)
     return true;
 }
 
-void AccessControl::SenhaError(int code)
+void AccessControl::refuse()
 {
-    Q_UNUSED(code) // the login and the confirmation end alike
+    // The login and the confirmation end alike.
     messages().error(refusedText);
     m_ended = true;
     m_idle.stop();
@@ -144,7 +144,7 @@ bool AccessControl::storeHash(const QString &hash, QString *error)
     return true;
 }
 
-void AccessControl::AlteraodeSenha1Click()
+void AccessControl::changePassword()
 {
     if (!m_loggedIn || !m_usuarios) {
         messages().error(QStringLiteral("Nenhum Usuário Conectado\r\rA Senha Não Foi Alterada."));

@@ -39,16 +39,16 @@ public:
     void beginLogin();
     Answer loginAttempt(const QString &name, const QString &password);
     // One attempt's check; on success the users query stays on the user's row.
-    bool SenhaValidate(const QString &name, const QString &password);
-    // A refused login (code 0) or confirmation (1): says so and ends the program.
-    void SenhaError(int code);
+    bool checkPassword(const QString &name, const QString &password);
+    // A refused login or confirmation: says so and ends the program.
+    void refuse();
 
     // The idle confirmation: the same three attempts against the login's password.
     void beginConfirmation();
     Answer confirmationAttempt(const QString &password);
 
     // "Cadastramento/Alteração de Senha" for the logged-in user.
-    void AlteraodeSenha1Click();
+    void changePassword();
 
     bool isLoggedIn() const { return m_loggedIn; }
     bool hasEnded() const { return m_ended; }

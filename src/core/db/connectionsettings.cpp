@@ -4,7 +4,15 @@
 
 namespace {
 const QString kDB = QStringLiteral("DB");
+
+// A whole number of seconds from the settings; anything else gives the default.
+int seconds(const QString &name, int defaultValue)
+{
+    bool ok = false;
+    const int v = SettingsStore::read(kDB, name, QString::number(defaultValue)).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : defaultValue;
 }
+} // namespace
 
 ConnectionSettings ConnectionSettings::read()
 {
@@ -56,5 +64,41 @@ std::optional<Connection::Target> ConnectionSettings::target() const
     t.database = database;
     t.user = user;
     t.password = password;
+    return t;
+}
+
+Connection::Target ConnectionSettings::readTarget(QString *error)
+{
+    Connection::Target t;
+    t.host = SettingsStore::read(kDB, QStringLiteral("Host"), QStringLiteral("localhost"));
+    const QString port = SettingsStore::read(kDB, QStringLiteral("Port"), QStringLiteral("3306"));
+    bool ok = false;
+    t.port = port.toInt(&ok, 10);
+    if ((!ok || t.port < 1 || t.port > 65535) && error)
+        *error = QStringLiteral("A porta do servidor de banco de dados nas configurações não é válida: \"%1\".\r"
+                                "Informe um número entre 1 e 65535 (em %2).")
+                     .arg(port, SettingsStore::filePath());
+    t.database = SettingsStore::read(kDB, QStringLiteral("Database"), QStringLiteral("RPA"));
+    t.user = SettingsStore::read(kDB, QStringLiteral("User"), QStringLiteral("root"));
+    t.password = SettingsStore::read(kDB, QStringLiteral("Password"), SettingsStore::defaultDatabasePassword());
+    t.connectTimeout = seconds(QStringLiteral("ConnectTimeout"), t.connectTimeout);
+    t.readTimeout = seconds(QStringLiteral("ReadTimeout"), t.readTimeout);
+    t.writeTimeout = seconds(QStringLiteral("WriteTimeout"), t.writeTimeout);
+    return t;
+}
+
+int ConnectionSettings::checkTimeout()
+{
+    return seconds(QStringLiteral("CheckTimeout"), 2);
+}
+
+Connection::Target ConnectionSettings::serverTarget()
+{
+    Connection::Target t;
+    t.host = QStringLiteral("localhost");
+    t.port = 3306;
+    t.database = QStringLiteral("mysql");
+    t.user = QStringLiteral("root");
+    t.password = SettingsStore::defaultDatabasePassword();
     return t;
 }

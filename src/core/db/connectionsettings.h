@@ -24,4 +24,12 @@ struct ConnectionSettings
     static QString portError(const QString &text);
     // The target these settings name; nothing when the port is not a port.
     std::optional<Connection::Target> target() const;
+
+    // The program's target as the settings hold it, time-outs included; *error
+    // when the port is not a port.
+    static Connection::Target readTarget(QString *error);
+    // The design values of the server connection (MySQL).
+    static Connection::Target serverTarget();
+    // Seconds the check of the server may wait for an answer (DB/CheckTimeout).
+    static int checkTimeout();
 };

@@ -27,13 +27,13 @@ public:
     // Reads the settings and opens MyDB; when that fails for any reason, opens the
     // server connection instead, silently. When both fail, returns why MyDB failed
     // (the cause the user can mend) for the caller's error box; else empty.
-    QString DataModuleCreate();
-    void DataModuleDestroy();
+    QString open();
+    // Stops the watch of the server, closes the queries and MyDB.
+    void close();
 
     // Opens MyDB on another target and runs the after-connect steps (the
     // connection dialog's "Conectar"). False with *error on failure.
     bool connectMyDB(const Connection::Target &target, QString *error);
-    bool MyDBAfterConnect(QString *error);
     // Closes MyDB for good: it is not opened again by itself (the connection
     // dialog, while it is shown).
     void disconnectMyDB();
@@ -48,25 +48,9 @@ public:
     // The last look at the server (operating mode included), taken off this thread.
     const ConnectionCheck::Result &lastCheck() const { return m_lastCheck; }
 
-    // The connection settings as read (section DB) and the design values of MySQL.
-    static Connection::Target settingsTarget(QString *error);
-    static Connection::Target serverTarget();
-    // Seconds the check of the server may wait for an answer (DB/CheckTimeout).
-    static int checkTimeout();
-
-    Query *Usuarios = nullptr;
-    Query *Empresas = nullptr;
-    Query *Movimento = nullptr;
-    Query *Parametros = nullptr;
-
-    // Display text of usuarios.Perfil and back.
-    static QString perfilText(const QVariant &perfil);
-    static bool perfilFromText(const QString &text, QVariant *perfil); // false: leave unchanged
-
-    static QStringList movimentoFields();
-    // The users query with its statements, as the data module and the users
-    // register both keep it.
-    static Query *usuariosQuery(const QString &connection, QObject *parent);
+    // The shared queries: the users of the login, the parameters row.
+    Query *usuarios() const { return m_usuarios; }
+    Query *parametros() const { return m_parametros; }
 
 signals:
     // MyDB came up or went down; isConnected() tells which.
@@ -75,11 +59,15 @@ signals:
     void checked();
 
 private:
-    bool execCommand(const QString &statement, QString *error);
     bool openMyDB(const Connection::Target &target, QString *error);
+    // The schema upgrade, the probe of movimento's columns, the users read again.
+    bool afterConnect(QString *error);
     void setConnected(bool connected);
     void onChecked(const ConnectionCheck::Result &result);
 
+    Query *m_usuarios;
+    Query *m_movimento; // the probe: its columns, no rows
+    Query *m_parametros;
     ConnectionMonitor *m_monitor = nullptr;
     Connection::Target m_target; // what MyDB was last opened on
     bool m_connected = false;

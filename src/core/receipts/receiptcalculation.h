@@ -69,7 +69,7 @@ public:
         Money TIRPF;
         Money TPensao;
         Money TINSS;
-        // Screen state "B": the panel stays open after a declined or failed save.
+        // The screen is browsing: the panel stays open after a declined or failed save.
         bool browsing = false;
         Parameters parameters;
     };

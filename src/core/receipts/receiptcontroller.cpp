@@ -83,7 +83,7 @@ int ReceiptController::lowestEmpresa()
     return empresa.asInt(u"Codigo"_s);
 }
 
-bool ReceiptController::FormShow()
+bool ReceiptController::show()
 {
     if (m_mode.fixedWorker) {
         QString nome;
@@ -95,11 +95,11 @@ bool ReceiptController::FormShow()
         messages().error(m_query->lastError());
         return false;
     }
-    m_state = u"B"_s;
+    m_state = State::Browsing;
     return true;
 }
 
-bool ReceiptController::FormClose()
+bool ReceiptController::close()
 {
     // A receipt being included or altered is discarded without asking.
     m_query->close();
@@ -120,7 +120,7 @@ void ReceiptController::startReceipt(const QVariantMap &values, const QDate &dat
         // The organization of the receipt under the cursor, else the first one.
         empresa = m_query->currentRow() >= 0 ? currentValue(u"Empresa"_s).toInt() : lowestEmpresa();
 
-    m_state = u"I"_s;
+    m_state = State::Including;
     m_receiptView->openLists(true);
     m_view->showPanel(true);
     if (!m_query->append()) {
@@ -139,15 +139,15 @@ void ReceiptController::startReceipt(const QVariantMap &values, const QDate &dat
     m_view->focusControl(u"EDTData"_s);
 }
 
-void ReceiptController::BTIncluiClick()
+void ReceiptController::include()
 {
-    if (m_state == u"I") {
+    if (m_state == State::Including) {
         messages().error(u"Inclusão de Registro em Curso"_s);
         return;
     }
     // A receipt left pending by a declined or failed save is saved, altered or
     // abandoned first: a new one would throw it away.
-    if (m_state != u"B" || m_query->isEditing()) {
+    if (m_state != State::Browsing || m_query->isEditing()) {
         messages().error(u"Inclusão Não é Possível no Momento"_s);
         return;
     }
@@ -167,9 +167,9 @@ void ReceiptController::BTIncluiClick()
     startReceipt(remembered, QDate::currentDate());
 }
 
-void ReceiptController::ClonarRecibo1Click()
+void ReceiptController::cloneReceipt()
 {
-    if (!m_mode.hasClone || m_state != u"B" || m_query->isEditing() || m_query->currentRow() < 0)
+    if (!m_mode.hasClone || m_state != State::Browsing || m_query->isEditing() || m_query->currentRow() < 0)
         return;
     if (!messages().confirm(currentValue(u"Nome"_s).toString() + u"\r\r"_s + currentValue(u"Servico"_s).toString()
                             + u"\r\rConfirma a Clonagem deste Recibo ? "_s))
@@ -181,20 +181,20 @@ void ReceiptController::ClonarRecibo1Click()
     startReceipt(remembered, currentValue(u"Data"_s).toDate().addDays(30));
 }
 
-void ReceiptController::BTAlteraClick()
+void ReceiptController::alter()
 {
-    if (m_state == u"E") {
+    if (m_state == State::Altering) {
         messages().error(u"Alteração de Registro em Curso"_s);
         return;
     }
-    if (m_state != u"B") {
+    if (m_state != State::Browsing) {
         messages().error(u"Alteração Não é Possível no Momento"_s);
         return;
     }
-    m_state = u"E"_s;
+    m_state = State::Altering;
     m_receiptView->openLists(true);
     if (!m_query->edit()) {
-        m_state = u"B"_s;
+        m_state = State::Browsing;
         messages().error(m_query->lastError());
         return;
     }
@@ -202,13 +202,13 @@ void ReceiptController::BTAlteraClick()
     m_view->focusControl(u"EDTData"_s);
 }
 
-void ReceiptController::BTDesisteClick()
+void ReceiptController::abandon()
 {
-    m_state = u"A"_s;
+    m_state = State::Abandoning;
     m_receiptView->openLists(false);
     m_query->cancel();
     m_view->showPanel(false);
-    m_state = u"B"_s;
+    m_state = State::Browsing;
 }
 
 bool ReceiptController::failsCheck()
@@ -238,7 +238,7 @@ bool ReceiptController::failsCheck()
     return false;
 }
 
-void ReceiptController::BTGravaClick()
+void ReceiptController::save()
 {
     // Leaving the alimony field and the button can both ask while a save is running.
     if (m_saving)
@@ -248,16 +248,16 @@ void ReceiptController::BTGravaClick()
     m_view->setStatus(u"Gravando Dados..."_s);
     if (!m_query->isEditing()) {
         messages().error(u"Erro ao Tentar Gravar Dados"_s);
-        m_state = u"B"_s;
+        m_state = State::Browsing;
         return;
     }
     if (failsCheck())
         return;
     m_saving = true;
     m_savedState = m_state;
-    m_state = u"S"_s;
+    m_state = State::ConfirmingSave;
     if (!messages().confirm(m_rules.confirmSave)) {
-        m_state = u"B"_s;
+        m_state = State::Browsing;
         m_saving = false;
         return;
     }
@@ -269,19 +269,19 @@ void ReceiptController::BTGravaClick()
     case ReceiptStore::Saved::Conflict:
         // Nothing was written and the receipt was read again: show it as it is now.
         messages().error(error);
-        m_state = u"B"_s;
+        m_state = State::Browsing;
         m_receiptView->openLists(false);
         m_view->showPanel(false);
         m_saving = false;
         return;
     case ReceiptStore::Saved::No:
-        messages().error(m_state == u"I" ? m_rules.insertFailed : m_rules.updateFailed);
-        m_state = u"B"_s;
+        messages().error(m_state == State::Including ? m_rules.insertFailed : m_rules.updateFailed);
+        m_state = State::Browsing;
         m_saving = false;
         return;
     }
     const int numero = m_query->asInt(u"Numero"_s);
-    m_state = u"B"_s;
+    m_state = State::Browsing;
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);
     if (!m_query->refresh())
@@ -296,13 +296,13 @@ void ReceiptController::BTGravaClick()
     m_saving = false;
 }
 
-void ReceiptController::BTExcluiClick()
+void ReceiptController::remove()
 {
     if (m_query->isEditing()) {
         messages().error(u"Exclusão Não é Possível no Momento"_s);
         return;
     }
-    RecordController::BTExcluiClick();
+    RecordController::remove();
 }
 
 void ReceiptController::reopen(int keepNumero)
@@ -327,7 +327,7 @@ void ReceiptController::reopen(int keepNumero)
         m_query->locate(u"Numero"_s, keepNumero);
 }
 
-void ReceiptController::EDTFiltroExit(const QString &text)
+void ReceiptController::applyFilter(const QString &text)
 {
     // Reading the list again discards a receipt left pending by a declined save.
     if (m_query->isEditing()) {
@@ -341,7 +341,7 @@ void ReceiptController::EDTFiltroExit(const QString &text)
     reopen(0);
 }
 
-void ReceiptController::EDTAtualClick(bool checked)
+void ReceiptController::setFilterCurrent(bool checked)
 {
     if (m_query->isEditing())
         return; // the window offers the box only while browsing
@@ -353,36 +353,36 @@ void ReceiptController::EDTAtualClick(bool checked)
     reopen(numero);
 }
 
-void ReceiptController::BTImprimeClick()
+void ReceiptController::print()
 {
     const int numero = currentNumber();
     if (numero <= 0)
         return;
-    const QString before = m_state;
-    m_state = u"P"_s;
+    const State before = m_state;
+    m_state = State::Printing;
     m_receiptView->printReceipt(numero, m_mode.hasDirectPrint && m_printDirect);
-    m_state = before == u"P" ? u"B"_s : before;
+    m_state = before == State::Printing ? State::Browsing : before;
 }
 
-bool ReceiptController::CalculaDescontos()
+bool ReceiptController::calculate()
 {
     if (!m_query->isEditing())
         return false;
     QString error;
-    if (!m_store.calculate(m_state == u"B", &error)) {
+    if (!m_store.calculate(m_state == State::Browsing, &error)) {
         messages().error(error);
         return false;
     }
     return true;
 }
 
-void ReceiptController::EDTEmpresaExit()
+void ReceiptController::organizationChosen()
 {
     // The place default of mode A: always the organization's place while including,
     // otherwise only into an empty place.
     if (m_mode.kind != ReceiptMode::Kind::Autonomo || !m_query->isEditing())
         return;
-    if (m_state != u"I" && !isEmptyValue(u"Localidade"_s))
+    if (m_state != State::Including && !isEmptyValue(u"Localidade"_s))
         return;
     QString error;
     const QVariant place = ReceiptStore::organizationValue(m_query->database().connectionName(),
@@ -394,7 +394,7 @@ void ReceiptController::EDTEmpresaExit()
     m_query->setValue(u"Localidade"_s, place);
 }
 
-void ReceiptController::EDTAutonomoExit()
+void ReceiptController::workerChosen()
 {
     if (!m_mode.choosesAutonomo || !m_query->isEditing())
         return;
@@ -408,25 +408,25 @@ void ReceiptController::EDTAutonomoExit()
     m_query->setValue(u"INSS_Rec"_s, base);
 }
 
-void ReceiptController::EDTProjetoExit()
+void ReceiptController::projectEntered()
 {
     m_view->focusControl(u"EDTBruto"_s);
 }
 
-void ReceiptController::EDTBrutoExit()
+void ReceiptController::grossEntered()
 {
-    CalculaDescontos();
+    calculate();
     m_view->focusControl(u"EDTINSSRecolhido"_s);
 }
 
-void ReceiptController::EDTINSSRecolhidoExit()
+void ReceiptController::inssPaidEntered()
 {
-    CalculaDescontos();
+    calculate();
     m_view->focusControl(u"EDTPensao"_s);
 }
 
-void ReceiptController::EDTPensaoExit()
+void ReceiptController::alimonyEntered()
 {
-    CalculaDescontos();
-    BTGravaClick();
+    calculate();
+    save();
 }

@@ -37,31 +37,32 @@ public:
     // The toolbar's check boxes.
     void setKeepLast(bool keep) { m_keepLast = keep; }  // "Manter Dados do Último"
     void setPrintDirect(bool direct) { m_printDirect = direct; } // "Imprimir Direto"
-    void EDTAtualClick(bool checked);                   // "Filtrar Atual"
+    void setFilterCurrent(bool checked);                         // EDTAtual, "Filtrar Atual"
     bool filtersCurrent() const { return m_currentEmpresa.has_value(); }
 
     // The number of the receipt under the list's cursor, 0 when there is none.
     int currentNumber() const;
 
-    bool FormShow() override;
-    bool FormClose() override;
-    void BTIncluiClick() override;
-    void BTAlteraClick() override;
-    void BTDesisteClick() override;
-    void BTGravaClick() override;
-    void BTExcluiClick() override;
-    void EDTFiltroExit(const QString &text) override;
-    void BTImprimeClick() override;
-    void ClonarRecibo1Click();
+    bool show() override;
+    bool close() override;
+    void include() override;
+    void alter() override;
+    void abandon() override;
+    void save() override;
+    void remove() override;
+    void applyFilter(const QString &text) override;
+    void print() override;
+    void cloneReceipt(); // ClonarRecibo1
 
-    // Field exits of the edit panel.
-    void EDTEmpresaExit();
-    void EDTAutonomoExit();
-    void EDTProjetoExit();
-    void EDTBrutoExit();
-    void EDTINSSRecolhidoExit();
-    void EDTPensaoExit();
-    bool CalculaDescontos();
+    // Leaving the fields of the edit panel.
+    void organizationChosen(); // EDTEmpresa
+    void workerChosen();       // EDTAutonomo
+    void projectEntered();     // EDTProjeto
+    void grossEntered();       // EDTBruto
+    void inssPaidEntered();    // EDTINSSRecolhido
+    void alimonyEntered();     // EDTPensao
+    // The withholdings of the receipt in the panel.
+    bool calculate();
 
     static const QStringList rememberedFields; // of "Manter Dados do Último", mode A
 

@@ -11,6 +11,13 @@ using namespace Qt::StringLiterals;
 
 const QString ReceiptStore::lockName = u"movimento.gravacao"_s;
 
+QStringList ReceiptStore::fields()
+{
+    return {u"Numero"_s,     u"Autonomo"_s,  u"Empresa"_s,       u"Data"_s,    u"Servico"_s,    u"Projeto"_s,
+            u"Localidade"_s, u"Bruto"_s,     u"IRPF"_s,          u"ISS"_s,     u"INSS_Rec"_s,   u"INSS"_s,
+            u"PensaoPaga"_s, u"Descontos"_s, u"Adiantamentos"_s, u"Liquido"_s, u"INSSEmpresa"_s};
+}
+
 namespace {
 
 QVariant registerValue(const QString &connectionName, const QString &sql, int codigo, QString *error)

@@ -3,6 +3,7 @@
 #include "core/receipts/receiptmode.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class Query;
@@ -43,6 +44,9 @@ public:
                                       QString *error);
 
     static const QString lockName;
+
+    // The columns of movimento that the receipt windows and the data module declare.
+    static QStringList fields();
 
 private:
     bool nextNumber(Query &row);

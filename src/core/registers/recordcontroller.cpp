@@ -49,18 +49,25 @@ std::optional<QString> RecordController::duplicateName()
     return other.value(0, 0).toString();
 }
 
-std::optional<RecordController::Buttons> RecordController::buttonsFor(const QString &state)
+std::optional<RecordController::Buttons> RecordController::buttonsFor(State state)
 {
-    if (state == u"B" || state == u"A" || state == u"S")
+    switch (state) {
+    case State::Browsing:
+    case State::Abandoning:
+    case State::ConfirmingSave:
         return Buttons{true, true, true, false, false, true, true};
-    if (state == u"I")
+    case State::Including:
         return Buttons{true, false, false, true, true, false, false};
-    if (state == u"E")
+    case State::Altering:
         return Buttons{false, true, false, true, true, false, false};
-    if (state == u"D")
+    case State::Deleting:
         return Buttons{false, false, true, false, false, false, false};
-    if (state == u"F" || state == u"P")
+    case State::Filtering:
+    case State::Printing:
         return Buttons{true, true, true, false, false, true, false};
+    case State::Unopened:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -76,34 +83,34 @@ QString RecordController::containsPattern(const QString &typed)
     return u'%' + escaped + u'%';
 }
 
-bool RecordController::FormShow()
+bool RecordController::show()
 {
     if (!m_query->open()) {
         messages().error(m_query->lastError());
         return false;
     }
-    m_state = QStringLiteral("B");
+    m_state = State::Browsing;
     m_view->focusGrid();
     return true;
 }
 
-bool RecordController::FormClose()
+bool RecordController::close()
 {
     m_query->close();
     return true;
 }
 
-void RecordController::BTIncluiClick()
+void RecordController::include()
 {
-    if (m_state == u"B" && !reopenList())
+    if (m_state == State::Browsing && !reopenList())
         return;
-    if (m_state == u"I") {
+    if (m_state == State::Including) {
         messages().error(QStringLiteral("Inclusão de Registro em Curso"));
         return;
     }
     // A row still pending after a declined or failed save is neither stored nor
     // thrown away by a new inclusion: alter goes on with it, abandon discards it.
-    if (m_state != u"B" || m_query->isEditing()) {
+    if (m_state != State::Browsing || m_query->isEditing()) {
         messages().error(QStringLiteral("Inclusão Não é Possível no Momento"));
         return;
     }
@@ -111,18 +118,18 @@ void RecordController::BTIncluiClick()
         messages().error(m_query->lastError());
         return;
     }
-    m_state = QStringLiteral("I");
+    m_state = State::Including;
     m_view->showPanel(true);
     m_view->focusControl(m_rules.firstControl);
 }
 
-void RecordController::BTAlteraClick()
+void RecordController::alter()
 {
-    if (m_state == u"E") {
+    if (m_state == State::Altering) {
         messages().error(QStringLiteral("Alteração de Registro em Curso"));
         return;
     }
-    if (m_state != u"B") {
+    if (m_state != State::Browsing) {
         messages().error(QStringLiteral("Alteração Não é Possível no Momento"));
         return;
     }
@@ -132,17 +139,17 @@ void RecordController::BTAlteraClick()
         messages().error(m_query->lastError());
         return;
     }
-    m_state = QStringLiteral("E");
+    m_state = State::Altering;
     m_view->showPanel(true);
     m_view->focusControl(m_rules.firstControl);
 }
 
-void RecordController::BTDesisteClick()
+void RecordController::abandon()
 {
-    m_state = QStringLiteral("A");
+    m_state = State::Abandoning;
     m_query->cancel();
     m_view->showPanel(false);
-    m_state = QStringLiteral("B");
+    m_state = State::Browsing;
 }
 
 bool RecordController::isEmptyValue(const QString &field) const
@@ -151,7 +158,7 @@ bool RecordController::isEmptyValue(const QString &field) const
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
 
-void RecordController::BTGravaClick()
+void RecordController::save()
 {
     // Leaving the last field and the button can both ask while a save is running.
     if (m_saving)
@@ -161,7 +168,7 @@ void RecordController::BTGravaClick()
     m_view->setStatus(QStringLiteral("Gravando Dados..."));
     if (!m_query->isEditing()) {
         messages().error(QStringLiteral("Erro ao Tentar Gravar Dados"));
-        m_state = QStringLiteral("B");
+        m_state = State::Browsing;
         return;
     }
     for (const RequiredField &r : std::as_const(m_rules.required)) {
@@ -175,17 +182,17 @@ void RecordController::BTGravaClick()
         return;
     m_saving = true;
     m_savedState = m_state;
-    m_state = QStringLiteral("S");
+    m_state = State::ConfirmingSave;
     if (const auto other = duplicateName()) {
         if (!messages().confirm(m_rules.confirmDuplicate.arg(*other))) {
-            m_state = QStringLiteral("B");
+            m_state = State::Browsing;
             m_saving = false;
             return;
         }
     }
     const bool yes = messages().confirm(m_rules.confirmSave);
     if (!yes) {
-        m_state = QStringLiteral("B");
+        m_state = State::Browsing;
         m_saving = false;
         return;
     }
@@ -196,24 +203,24 @@ void RecordController::BTGravaClick()
         if (m_query->lastWriteConflicted()) {
             // Nothing was written and the row was read again: show it as it is now.
             messages().error(m_query->lastError());
-            m_state = QStringLiteral("B");
+            m_state = State::Browsing;
             m_view->showPanel(false);
             m_saving = false;
             return;
         }
-        messages().error(m_state == u"I" ? m_rules.insertFailed : m_rules.updateFailed);
-        m_state = QStringLiteral("B");
+        messages().error(m_state == State::Including ? m_rules.insertFailed : m_rules.updateFailed);
+        m_state = State::Browsing;
         m_saving = false;
         return;
     }
-    m_state = QStringLiteral("B");
+    m_state = State::Browsing;
     m_view->showPanel(false);
     if (!m_query->refresh())
         messages().error(m_query->lastError());
     m_saving = false;
 }
 
-void RecordController::BTExcluiClick()
+void RecordController::remove()
 {
     if (!m_query->isEditing() && !reopenList())
         return;
@@ -239,7 +246,7 @@ void RecordController::BTExcluiClick()
         }
     }
     const bool yes = messages().confirm(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
-    m_state = QStringLiteral("B");
+    m_state = State::Browsing;
     if (!yes)
         return;
     const bool pending = m_query->isEditing();
@@ -249,18 +256,18 @@ void RecordController::BTExcluiClick()
         m_view->showPanel(false);
 }
 
-void RecordController::BTFiltraClick()
+void RecordController::startFilter()
 {
     m_view->showFilterBox(true);
     m_view->focusFilterBox();
 }
 
-void RecordController::EDTFiltroEnter()
+void RecordController::filterBoxEntered()
 {
     m_view->clearFilterBox();
 }
 
-void RecordController::EDTFiltroExit(const QString &text)
+void RecordController::applyFilter(const QString &text)
 {
     // Closing the list discards a row left pending by a declined save.
     if (m_query->isEditing())
@@ -277,9 +284,9 @@ void RecordController::EDTFiltroExit(const QString &text)
         messages().error(m_query->lastError());
 }
 
-void RecordController::BTImprimeClick()
+void RecordController::print()
 {
-    m_state = QStringLiteral("P");
+    m_state = State::Printing;
     m_view->runListReport();
-    m_state = QStringLiteral("B");
+    m_state = State::Browsing;
 }

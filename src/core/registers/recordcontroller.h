@@ -62,46 +62,60 @@ struct RecordRules
     QString confirmDuplicate;
 };
 
-// The record screen's rules: the one-letter screen state and every operation of
-// the toolbar, over the window's main query. No widgets: the window is a RecordView.
+// The record screen's rules: the screen state and every operation of the toolbar,
+// over the window's main query. No widgets: the window is a RecordView.
 class RecordController : public QObject
 {
     Q_OBJECT
 public:
+    // What the screen is doing; the toolbar follows it.
+    enum class State {
+        Unopened,       // the list has not opened yet: the toolbar stays as it was built
+        Browsing,       // the list; a declined save leaves its row in the panel
+        Including,      // a new row in the panel
+        Altering,       // the current row in the panel
+        Abandoning,     // the panel's row being thrown away
+        ConfirmingSave, // the save's questions are open
+        Printing,       // the list report is being made
+        Deleting,       // the current row being deleted
+        Filtering       // has toolbar buttons of its own; applying a filter does not enter it
+    };
+    Q_ENUM(State)
+
     RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent = nullptr);
     ~RecordController() override = default;
 
-    QString state() const { return m_state; }
-    QString savedState() const { return m_savedState; }
-    void setState(const QString &state) { m_state = state; }
+    State state() const { return m_state; }
+    State savedState() const { return m_savedState; }
+    void setState(State state) { m_state = state; }
     Query *query() const { return m_query; }
     const RecordRules &rules() const { return m_rules; }
 
-    // Visibility of the seven toolbar buttons for a state; nothing for a state the
-    // timer does not know (the buttons then stay as they are).
+    // Visibility of the seven toolbar buttons for a state; nothing while unopened
+    // (the buttons then stay as they are).
     struct Buttons
     {
         bool inclui, altera, exclui, desiste, grava, filtra, imprime;
         bool operator==(const Buttons &) const = default;
     };
-    static std::optional<Buttons> buttonsFor(const QString &state);
+    static std::optional<Buttons> buttonsFor(State state);
 
     // The LIKE pattern for "contains": the typed text between '%', with '%', '_' and
     // the escape character '!' standing for themselves.
     static QString containsPattern(const QString &typed);
 
-    virtual bool FormShow();
+    virtual bool show();
     // False when the window must stay open.
-    virtual bool FormClose();
-    virtual void BTIncluiClick();
-    virtual void BTAlteraClick();
-    virtual void BTDesisteClick();
-    virtual void BTGravaClick();
-    virtual void BTExcluiClick();
-    virtual void BTFiltraClick();
-    virtual void EDTFiltroEnter();
-    virtual void EDTFiltroExit(const QString &text);
-    virtual void BTImprimeClick();
+    virtual bool close();
+    virtual void include();                        // BTInclui
+    virtual void alter();                          // BTAltera
+    virtual void abandon();                        // BTDesiste
+    virtual void save();                           // BTGrava
+    virtual void remove();                         // BTExclui
+    virtual void startFilter();                    // BTFiltra
+    virtual void filterBoxEntered();               // EDTFiltro takes the focus
+    virtual void applyFilter(const QString &text); // EDTFiltro left
+    virtual void print();                          // BTImprime
 
 protected:
     RecordView *view() const { return m_view; }
@@ -112,7 +126,9 @@ protected:
     Query *m_query;
     RecordRules m_rules;
     RecordView *m_view;
-    QString m_state;
-    QString m_savedState;
+    State m_state = State::Unopened;
+    State m_savedState = State::Unopened;
     bool m_saving = false;
 };
+
+using RecordState = RecordController::State;

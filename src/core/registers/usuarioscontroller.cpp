@@ -33,6 +33,26 @@ RecordRules UsuariosController::usuariosRules()
     return r;
 }
 
+Query *UsuariosController::usuariosQuery(const QString &connection, QObject *parent)
+{
+    auto *q = new Query(connection, parent);
+    q->setObjectName(QStringLiteral("Usuarios"));
+    q->setSql(QStringLiteral("Select * from usuarios\norder by Login"));
+    q->setFields({QStringLiteral("Codigo"), QStringLiteral("Login"), QStringLiteral("Senha"), QStringLiteral("Nome"),
+                  QStringLiteral("Perfil"), QStringLiteral("Adm")});
+    q->setInsertSql(QStringLiteral("INSERT INTO usuarios\n  (Codigo, Login, Senha, Nome, Perfil, Adm)\nVALUES\n"
+                                   "  (:Codigo, :Login, :Senha, :Nome, :Perfil, :Adm)"));
+    q->setUpdateSql(
+        QStringLiteral("UPDATE usuarios\nSET\n  Codigo = :Codigo, Login = :Login, Senha = :Senha, Nome = :Nome, "
+                       "Perfil = :Perfil, Adm = :Adm\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setDeleteSql(QStringLiteral("DELETE FROM usuarios\nWHERE\n  Codigo = :Old_Codigo"));
+    q->setRefreshSql(
+        QStringLiteral("SELECT usuarios.Codigo, usuarios.Login, usuarios.Senha, usuarios.Nome, usuarios.Perfil, "
+                       "usuarios.Adm FROM usuarios\nWHERE\n  usuarios.Codigo = :Codigo"));
+    q->setKeyFields({QStringLiteral("Codigo")});
+    return q;
+}
+
 bool UsuariosController::refusedUser(const QString &reservedMessage)
 {
     const QString login = query()->asString(kLogin);
@@ -47,71 +67,71 @@ bool UsuariosController::refusedUser(const QString &reservedMessage)
     return false;
 }
 
-bool UsuariosController::refusedState(const QString &busyState, const QString &busy, const QString &notNow)
+bool UsuariosController::refusedState(State busyState, const QString &busy, const QString &notNow)
 {
     if (state() == busyState) {
         messages().error(busy);
         return true;
     }
     // A row left pending by a declined save must not be written or dropped on the way.
-    if (state() != u"B" || query()->isEditing()) {
+    if (state() != State::Browsing || query()->isEditing()) {
         messages().error(notNow);
         return true;
     }
     return false;
 }
 
-bool UsuariosController::FormClose()
+bool UsuariosController::close()
 {
-    if (state() != u"B" || query()->isEditing()) {
+    if (state() != State::Browsing || query()->isEditing()) {
         messages().error(QStringLiteral("Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"));
         return false;
     }
-    return RecordController::FormClose();
+    return RecordController::close();
 }
 
-void UsuariosController::BTIncluiClick()
+void UsuariosController::include()
 {
-    const bool wasBrowsing = state() == u"B";
-    RecordController::BTIncluiClick();
-    if (wasBrowsing && state() == u"I")
+    const bool wasBrowsing = state() == State::Browsing;
+    RecordController::include();
+    if (wasBrowsing && state() == State::Including)
         query()->setValue(QStringLiteral("Adm"), 0);
 }
 
-void UsuariosController::BTAlteraClick()
+void UsuariosController::alter()
 {
     if (refusedUser(kCannotAlter))
         return;
-    RecordController::BTAlteraClick();
+    RecordController::alter();
 }
 
-void UsuariosController::BTExcluiClick()
+void UsuariosController::remove()
 {
     if (refusedUser(QStringLiteral("Este Usuário Não Pode Ser Excluído")))
         return;
-    if (refusedState(QStringLiteral("D"), QStringLiteral("Exclusão de Registro em Curso"),
+    if (refusedState(State::Deleting, QStringLiteral("Exclusão de Registro em Curso"),
                      QStringLiteral("Exclusão Não é Possível no Momento")))
         return;
     if (!messages().confirm(query()->asString(kLogin) + QStringLiteral("\r\rConfirma a Exclusão do Usuário ? ")))
         return;
-    setState(QStringLiteral("D"));
+    setState(State::Deleting);
     if (!query()->remove())
         messages().error(query()->lastError());
-    setState(QStringLiteral("B"));
+    setState(State::Browsing);
 }
 
-void UsuariosController::BTSenhaClick()
+void UsuariosController::erasePassword()
 {
     if (refusedUser(kCannotAlter))
         return;
-    if (refusedState(QStringLiteral("E"), QStringLiteral("Alteração de Registro em Curso"),
+    if (refusedState(State::Altering, QStringLiteral("Alteração de Registro em Curso"),
                      QStringLiteral("Alteração Não é Possível no Momento")))
         return;
-    setState(QStringLiteral("E"));
+    setState(State::Altering);
     // A failure leaves the row in edit: save and abandon stay on offer.
     if (!query()->edit() || !query()->setValue(QStringLiteral("Senha"), QStringLiteral("")) || !query()->post()) {
         messages().error(query()->lastError());
         return;
     }
-    setState(QStringLiteral("B"));
+    setState(State::Browsing);
 }

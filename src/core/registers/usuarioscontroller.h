@@ -14,16 +14,19 @@ public:
 
     static const QString reservedLogin;
     static RecordRules usuariosRules();
+    // The users query with its statements, as the data module and the users
+    // register both keep it.
+    static Query *usuariosQuery(const QString &connection, QObject *parent);
 
-    bool FormClose() override;
-    void BTIncluiClick() override;
-    void BTAlteraClick() override;
-    void BTExcluiClick() override;
-    void BTSenhaClick(); // "Apagar Senha"
+    bool close() override;
+    void include() override;
+    void alter() override;
+    void remove() override;
+    void erasePassword(); // BTSenha, "Apagar Senha"
 
 private:
     // The refusals that come before any state check; true when refused.
     bool refusedUser(const QString &reservedMessage);
     // The state checks of alter, delete and erase; true when refused.
-    bool refusedState(const QString &busyState, const QString &busy, const QString &notNow);
+    bool refusedState(State busyState, const QString &busy, const QString &notNow);
 };

@@ -1,6 +1,6 @@
 #include "core/reports/registerlist.h"
 
-#include "core/db/tdm.h"
+#include "core/access/profile.h"
 #include "core/report/reportcontext.h"
 #include "core/reports/pageheader.h"
 #include "core/text/format.h"
@@ -64,7 +64,7 @@ Report usuarios()
     d.add(ReportItem::field({30.4, 0.5, 71.7, 4.5}, QStringLiteral("Nome")).size(10));
     // ppDBText3GetText: the profile by name, as the grid shows it.
     d.add(ReportItem::computed({116.9, 0.5, 41.0, 4.5}, [](const ReportContext &c) {
-              return TDM::perfilText(c.value(QStringLiteral("Perfil")));
+              return Profile::text(c.value(QStringLiteral("Perfil")));
           }).size(10));
     return r;
 }

@@ -110,9 +110,9 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
     setTabOrder(EDTUsuario, EDTSenha);
     setTabOrder(EDTSenha, SpeedButton2);
 
-    connect(SpeedButton2, &QPushButton::clicked, this, &TConectaBanco::SpeedButton2Click);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TConectaBanco::SpeedButton1Click);
-    connect(SpeedButton3, &QPushButton::clicked, this, &TConectaBanco::SpeedButton3Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TConectaBanco::connectDatabase);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TConectaBanco::giveUp);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TConectaBanco::createDatabase);
 }
 
 QString TConectaBanco::scriptFolder()
@@ -138,11 +138,11 @@ void TConectaBanco::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        loadSettings();
     }
 }
 
-void TConectaBanco::FormShow()
+void TConectaBanco::loadSettings()
 {
     const ConnectionSettings s = ConnectionSettings::read();
     EDTServidor->setText(s.host);
@@ -160,7 +160,7 @@ void TConectaBanco::setStatus(const QString &text)
     StatusBar1->showMessage(text);
 }
 
-void TConectaBanco::SpeedButton2Click()
+void TConectaBanco::connectDatabase()
 {
     const std::optional<Connection::Target> target = fields().target();
     if (!target) {
@@ -179,12 +179,12 @@ void TConectaBanco::SpeedButton2Click()
     emit restartRequired();
 }
 
-void TConectaBanco::SpeedButton1Click()
+void TConectaBanco::giveUp()
 {
     close();
 }
 
-void TConectaBanco::SpeedButton3Click()
+void TConectaBanco::createDatabase()
 {
     setStatus(QStringLiteral("Definindo Parametros..."));
     const std::optional<int> port = ConnectionSettings::parsePort(EDTPorta->text());

@@ -31,10 +31,11 @@ public:
     ConnectionSettings fields() const;
 
 public slots:
-    void FormShow();
-    void SpeedButton2Click();
-    void SpeedButton1Click();
-    void SpeedButton3Click();
+    // The settings into the fields; the program lets go of its database.
+    void loadSettings();
+    void connectDatabase(); // SpeedButton2, "Conectar"
+    void giveUp();          // SpeedButton1, "Desistir"
+    void createDatabase();  // SpeedButton3, "Criar Banco"
 
 signals:
     void restartRequired(); // connected: the program must end and start again

@@ -50,7 +50,7 @@ void DatabaseCommands::endJob()
     emit busyChanged(false);
 }
 
-void DatabaseCommands::BackupdoBancodeDados1Click()
+void DatabaseCommands::backupDatabase()
 {
     if (m_job)
         return;
@@ -90,7 +90,7 @@ void DatabaseCommands::BackupdoBancodeDados1Click()
     startJob(job);
 }
 
-void DatabaseCommands::RecuperaodeDados1Click()
+void DatabaseCommands::restoreDatabase()
 {
     if (m_job)
         return;
@@ -132,7 +132,7 @@ void DatabaseCommands::RecuperaodeDados1Click()
     startJob(job);
 }
 
-void DatabaseCommands::ManutenodoBancodeDados1Click()
+void DatabaseCommands::runMaintenance()
 {
     const QString path = messages().openFile(QStringLiteral("Manutenção do Banco de Dados"), openFilter);
     if (path.isEmpty())

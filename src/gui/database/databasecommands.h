@@ -21,9 +21,9 @@ public:
     bool isBusy() const { return m_job; }
 
 public slots:
-    void BackupdoBancodeDados1Click();
-    void RecuperaodeDados1Click();
-    void ManutenodoBancodeDados1Click();
+    void backupDatabase();  // "Backup do Banco de Dados"
+    void restoreDatabase(); // "Recuperação de Dados"
+    void runMaintenance();  // "Manutenção do Banco de Dados"
 
 signals:
     void restartRequired(); // the data was replaced: the program must start again

@@ -2,6 +2,7 @@
 
 #include "core/db/query.h"
 #include "core/db/tdm.h"
+#include "core/receipts/receiptstore.h"
 #include "core/messages.h"
 #include "core/text/format.h"
 #include "gui/controls/datagrid.h"
@@ -44,7 +45,7 @@ ReceiptScreen::ReceiptScreen(const ReceiptMode &mode, QWidget *parent) : RecordS
 
     Movimento = new Query(TDM::myDbName, this);
     Movimento->setObjectName(u"Movimento"_s);
-    Movimento->setFields(TDM::movimentoFields() << u"Nome"_s);
+    Movimento->setFields(ReceiptStore::fields() << u"Nome"_s);
     m_receipts = new ReceiptController(Movimento, mode, this, this, this);
 
     if (mode.choosesEmpresa) {
@@ -81,7 +82,7 @@ void ReceiptScreen::buildToolbar(const ReceiptMode &mode)
     if (mode.hasCurrentFilter) {
         EDTAtual = box("EDTAtual", u"Filtrar Atual"_s);
         connect(EDTAtual, &QCheckBox::clicked, this, [this](bool checked) {
-            m_receipts->EDTAtualClick(checked);
+            m_receipts->setFilterCurrent(checked);
             EDTAtual->setChecked(m_receipts->filtersCurrent());
         });
     }
@@ -200,13 +201,13 @@ void ReceiptScreen::buildPanel(const ReceiptMode &mode)
 
     ReceiptController *c = m_receipts;
     if (!multi && EDTEmpresa)
-        ExitWatcher::watch(EDTEmpresa, [c] { c->EDTEmpresaExit(); });
+        ExitWatcher::watch(EDTEmpresa, [c] { c->organizationChosen(); });
     if (EDTAutonomo)
-        ExitWatcher::watch(EDTAutonomo, [c] { c->EDTAutonomoExit(); });
-    ExitWatcher::watch(EDTProjeto, [c] { c->EDTProjetoExit(); });
-    ExitWatcher::watch(EDTBruto, [c] { c->EDTBrutoExit(); });
-    ExitWatcher::watch(EDTINSSRecolhido, [c] { c->EDTINSSRecolhidoExit(); });
-    ExitWatcher::watch(EDTPensao, [c] { c->EDTPensaoExit(); });
+        ExitWatcher::watch(EDTAutonomo, [c] { c->workerChosen(); });
+    ExitWatcher::watch(EDTProjeto, [c] { c->projectEntered(); });
+    ExitWatcher::watch(EDTBruto, [c] { c->grossEntered(); });
+    ExitWatcher::watch(EDTINSSRecolhido, [c] { c->inssPaidEntered(); });
+    ExitWatcher::watch(EDTPensao, [c] { c->alimonyEntered(); });
 }
 
 void ReceiptScreen::buildGrid(const ReceiptMode &mode)
@@ -228,7 +229,7 @@ void ReceiptScreen::buildGrid(const ReceiptMode &mode)
         PopupMenu1->setObjectName(u"PopupMenu1"_s);
         ClonarRecibo1 = PopupMenu1->addAction(u"Clonar Recibo"_s);
         ClonarRecibo1->setObjectName(u"ClonarRecibo1"_s);
-        connect(ClonarRecibo1, &QAction::triggered, m_receipts, &ReceiptController::ClonarRecibo1Click);
+        connect(ClonarRecibo1, &QAction::triggered, m_receipts, &ReceiptController::cloneReceipt);
         DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(DBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
             if (DBGrid->isEnabled())

@@ -58,7 +58,7 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     EDTFiltro->installEventFilter(this);
     ExitWatcher::watch(EDTFiltro, [this] {
         if (m_controller)
-            m_controller->EDTFiltroExit(EDTFiltro->text());
+            m_controller->applyFilter(EDTFiltro->text());
     });
     layout->addWidget(PnBotoes);
 
@@ -93,7 +93,7 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     Funcoes = new QTimer(this);
     Funcoes->setObjectName(QStringLiteral("Funcoes"));
     Funcoes->setInterval(50);
-    connect(Funcoes, &QTimer::timeout, this, &RecordScreen::FuncoesTimer);
+    connect(Funcoes, &QTimer::timeout, this, &RecordScreen::updateButtons);
     Funcoes->start();
 }
 
@@ -121,13 +121,13 @@ void RecordScreen::setup(RecordController *controller)
 {
     m_controller = controller;
     DBGrid->setQuery(controller->query());
-    connect(BTInclui, &QToolButton::clicked, this, &RecordScreen::BTIncluiClick);
-    connect(BTAltera, &QToolButton::clicked, this, &RecordScreen::BTAlteraClick);
-    connect(BTExclui, &QToolButton::clicked, this, &RecordScreen::BTExcluiClick);
-    connect(BTDesiste, &QToolButton::clicked, this, &RecordScreen::BTDesisteClick);
-    connect(BTGrava, &QToolButton::clicked, this, &RecordScreen::BTGravaClick);
-    connect(BTImprime, &QToolButton::clicked, this, &RecordScreen::BTImprimeClick);
-    connect(BTFiltra, &QToolButton::clicked, this, &RecordScreen::BTFiltraClick);
+    connect(BTInclui, &QToolButton::clicked, this, &RecordScreen::include);
+    connect(BTAltera, &QToolButton::clicked, this, &RecordScreen::alter);
+    connect(BTExclui, &QToolButton::clicked, this, &RecordScreen::remove);
+    connect(BTDesiste, &QToolButton::clicked, this, &RecordScreen::abandon);
+    connect(BTGrava, &QToolButton::clicked, this, &RecordScreen::save);
+    connect(BTImprime, &QToolButton::clicked, this, &RecordScreen::print);
+    connect(BTFiltra, &QToolButton::clicked, this, &RecordScreen::startFilter);
 }
 
 void RecordScreen::setPanel(const QString &title, const QRect &geometry)
@@ -140,7 +140,7 @@ void RecordScreen::setPanel(const QString &title, const QRect &geometry)
 
 void RecordScreen::setSaveField(QWidget *field)
 {
-    ExitWatcher::watch(field, [this] { BTGravaClick(); });
+    ExitWatcher::watch(field, [this] { save(); });
 }
 
 QWidget *RecordScreen::place(QWidget *parent, QWidget *control, const QString &caption, int x, int y, int w, int h)
@@ -162,11 +162,11 @@ QGroupBox *RecordScreen::group(QWidget *parent, const QString &title, const QRec
     return g;
 }
 
-void RecordScreen::FuncoesTimer()
+void RecordScreen::updateButtons()
 {
     if (!m_controller)
         return;
-    const QString s = m_controller->state();
+    const RecordState s = m_controller->state();
     const auto buttons = RecordController::buttonsFor(s);
     if (!buttons)
         return;
@@ -177,7 +177,7 @@ void RecordScreen::FuncoesTimer()
     BTGrava->setVisible(buttons->grava);
     BTFiltra->setVisible(buttons->filtra && !m_controller->rules().filterColumn.isEmpty());
     BTImprime->setVisible(buttons->imprime);
-    if (s == u"B")
+    if (s == RecordState::Browsing)
         lbStatus->clear();
 }
 
@@ -235,31 +235,31 @@ void RecordScreen::clearFilterBox()
 bool RecordScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == EDTFiltro && event->type() == QEvent::FocusIn && m_controller)
-        m_controller->EDTFiltroEnter();
+        m_controller->filterBoxEntered();
     return QWidget::eventFilter(watched, event);
 }
 
-void RecordScreen::BTIncluiClick() { m_controller->BTIncluiClick(); }
-void RecordScreen::BTAlteraClick() { m_controller->BTAlteraClick(); }
-void RecordScreen::BTExcluiClick() { m_controller->BTExcluiClick(); }
-void RecordScreen::BTDesisteClick() { m_controller->BTDesisteClick(); }
-void RecordScreen::BTGravaClick() { m_controller->BTGravaClick(); }
-void RecordScreen::BTImprimeClick() { m_controller->BTImprimeClick(); }
-void RecordScreen::BTFiltraClick() { m_controller->BTFiltraClick(); }
+void RecordScreen::include() { m_controller->include(); }
+void RecordScreen::alter() { m_controller->alter(); }
+void RecordScreen::remove() { m_controller->remove(); }
+void RecordScreen::abandon() { m_controller->abandon(); }
+void RecordScreen::save() { m_controller->save(); }
+void RecordScreen::print() { m_controller->print(); }
+void RecordScreen::startFilter() { m_controller->startFilter(); }
 
 void RecordScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_shown && m_controller) {
         m_shown = true;
-        m_controller->FormShow();
-        FuncoesTimer();
+        m_controller->show();
+        updateButtons();
     }
 }
 
 void RecordScreen::closeEvent(QCloseEvent *event)
 {
-    if (m_controller && !m_controller->FormClose()) {
+    if (m_controller && !m_controller->close()) {
         event->ignore();
         return;
     }

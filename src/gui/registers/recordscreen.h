@@ -25,7 +25,7 @@ public:
     ~RecordScreen() override;
 
     RecordController *controller() const { return m_controller; }
-    QString state() const { return m_controller ? m_controller->state() : QString(); }
+    RecordState state() const { return m_controller ? m_controller->state() : RecordState::Unopened; }
 
     QFrame *PnBotoes;
     QToolButton *BTInclui, *BTAltera, *BTExclui, *BTDesiste, *BTGrava, *BTImprime, *BTFiltra;
@@ -49,14 +49,14 @@ public:
     bool acceptTyping() override;
 
 public slots:
-    virtual void FuncoesTimer();
-    void BTIncluiClick();
-    void BTAlteraClick();
-    void BTExcluiClick();
-    void BTDesisteClick();
-    void BTGravaClick();
-    void BTImprimeClick();
-    void BTFiltraClick();
+    virtual void updateButtons(); // Funcoes, every 50 ms
+    void include();               // BTInclui
+    void alter();                 // BTAltera
+    void remove();                // BTExclui
+    void abandon();               // BTDesiste
+    void save();                  // BTGrava
+    void print();                 // BTImprime
+    void startFilter();           // BTFiltra
 
 protected:
     // Called by the register's constructor once its panel is built.

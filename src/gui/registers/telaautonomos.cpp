@@ -128,7 +128,8 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     EDTValorFixo->bind(Autonomos, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Autonomos, QStringLiteral("SERVICO"));
 
-    const auto documentCheck = DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cpf, [this] { CheckCPFError(); });
+    const auto documentCheck =
+        DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cpf, [this] { refuseDocument(); });
     setSaveField(EDTServicoFixo);
 
     RecordRules rules;
@@ -168,7 +169,7 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
 
 }
 
-void TTelaAutonomos::CheckCPFError()
+void TTelaAutonomos::refuseDocument()
 {
     DocumentValidator::refuse(EDTCPF, QStringLiteral("CPF Inválido."));
 }

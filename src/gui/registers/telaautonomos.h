@@ -26,7 +26,7 @@ public:
     void runListReport() override;
 
 public slots:
-    void CheckCPFError();
+    void refuseDocument(); // CheckCPF: the CPF typed is not valid
 
 protected:
     void closeEvent(QCloseEvent *event) override;

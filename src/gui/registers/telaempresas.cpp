@@ -79,7 +79,8 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     EDTValorFixo->bind(Empresas, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Empresas, QStringLiteral("SERVICO"));
 
-    const auto documentCheck = DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { CheckCPFError(); });
+    const auto documentCheck =
+        DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { refuseDocument(); });
     setSaveField(EDTServicoFixo);
 
     RecordRules rules;
@@ -116,7 +117,7 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     });
 }
 
-void TTelaEmpresas::CheckCPFError()
+void TTelaEmpresas::refuseDocument()
 {
     DocumentValidator::refuse(EDTCPF, QStringLiteral("CNPJ Inválido."));
 }

@@ -26,5 +26,5 @@ public:
     void runListReport() override;
 
 public slots:
-    void CheckCPFError();
+    void refuseDocument(); // CheckCPF: the CNPJ typed is not valid
 };

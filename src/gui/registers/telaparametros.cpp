@@ -167,11 +167,11 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     SpeedButton4 = new QPushButton(QStringLiteral("Confirma"), this);
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
     SpeedButton4->setGeometry(237 + shift / 2, 302, 91, 31);
-    connect(SpeedButton4, &QPushButton::clicked, this, &TTelaParametros::SpeedButton4Click);
+    connect(SpeedButton4, &QPushButton::clicked, this, &TTelaParametros::confirm);
     SpeedButton5 = new QPushButton(QStringLiteral("Cancela"), this);
     SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
     SpeedButton5->setGeometry(347 + shift / 2, 302, 91, 31);
-    connect(SpeedButton5, &QPushButton::clicked, this, &TTelaParametros::SpeedButton5Click);
+    connect(SpeedButton5, &QPushButton::clicked, this, &TTelaParametros::cancel);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -211,11 +211,11 @@ void TTelaParametros::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        startEditing();
     }
 }
 
-void TTelaParametros::FormShow()
+void TTelaParametros::startEditing()
 {
     if (!Parametros->open()) {
         messages().error(Parametros->lastError());
@@ -232,7 +232,7 @@ void TTelaParametros::FormShow()
     Parametros->setValue(QStringLiteral("ImpressaoRPA"), QStringLiteral("D"));
 }
 
-void TTelaParametros::SpeedButton4Click()
+void TTelaParametros::confirm()
 {
     if (!DBNumericEdit::commitAll(this))
         return;
@@ -248,7 +248,7 @@ void TTelaParametros::SpeedButton4Click()
     close();
 }
 
-void TTelaParametros::SpeedButton5Click()
+void TTelaParametros::cancel()
 {
     Parametros->cancel();
     close();
@@ -259,6 +259,6 @@ void TTelaParametros::closeEvent(QCloseEvent *event)
     Parametros->cancel();
     Parametros->close();
     if (TDM *dm = TDM::instance())
-        dm->Parametros->close();
+        dm->parametros()->close();
     event->accept();
 }

@@ -34,9 +34,10 @@ public:
     QStatusBar *StatusBar1;
 
 public slots:
-    void FormShow();
-    void SpeedButton4Click(); // Confirma
-    void SpeedButton5Click(); // Cancela
+    // The row in edit; an empty table gets its first row.
+    void startEditing();
+    void confirm(); // SpeedButton4, "Confirma"
+    void cancel();  // SpeedButton5, "Cancela"
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,6 @@
 #include "gui/registers/telausuarios.h"
 
+#include "core/access/profile.h"
 #include "core/db/query.h"
 #include "core/db/tdm.h"
 #include "core/messages.h"
@@ -27,7 +28,7 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     setFixedSize(632, 352);
     BTInclui->move(2, 2);
 
-    Usuarios = TDM::usuariosQuery(TDM::myDbName, this);
+    Usuarios = UsuariosController::usuariosQuery(TDM::myDbName, this);
 
     BTSenha = named(new QToolButton(PnBotoes), "BTSenha");
     BTSenha->setText(QStringLiteral("Apagar Senha"));
@@ -35,14 +36,14 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     BTSenha->setFocusPolicy(Qt::NoFocus);
     BTSenha->setCursor(Qt::PointingHandCursor);
     BTSenha->setGeometry(300, 2, 102, 24);
-    connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::BTSenhaClick);
+    connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::erasePassword);
 
     // Enter where nothing else takes it moves on; enabled by the first timer tick.
     TABENTER = named(new QPushButton(QStringLiteral("TABENTER"), this), "TABENTER");
     TABENTER->setGeometry(0, 0, 0, 0);
     TABENTER->setFocusPolicy(Qt::NoFocus);
     TABENTER->setEnabled(false);
-    connect(TABENTER, &QPushButton::clicked, this, &TTelaUsuarios::TABENTERClick);
+    connect(TABENTER, &QPushButton::clicked, this, &TTelaUsuarios::focusNextField);
 
     setPanel(QStringLiteral("Dados do Usuário"), QRect(23, 111, 576, 152));
     EDTCodigo = named(new DBEdit, "EDTCodigo");
@@ -60,9 +61,9 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     EDTCodigo->bind(Usuarios, QStringLiteral("Login"));
     EDTDescricao->bind(Usuarios, QStringLiteral("Nome"));
     DBComboBox1->bind(Usuarios, QStringLiteral("Perfil"));
-    DBComboBox1->setTexts(&TDM::perfilText, [](const QString &text) -> std::optional<QVariant> {
+    DBComboBox1->setTexts(&Profile::text, [](const QString &text) -> std::optional<QVariant> {
         QVariant perfil;
-        if (TDM::perfilFromText(text, &perfil))
+        if (Profile::fromText(text, &perfil))
             return perfil;
         return std::nullopt;
     });
@@ -80,24 +81,24 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
         {QStringLiteral("Nome"), QStringLiteral("Nome"), 290, Qt::AlignLeft | Qt::AlignVCenter,
          Qt::AlignLeft | Qt::AlignVCenter, {}},
         {QStringLiteral("Perfil"), QStringLiteral("Perfil"), 153, Qt::AlignLeft | Qt::AlignVCenter,
-         Qt::AlignLeft | Qt::AlignVCenter, &TDM::perfilText},
+         Qt::AlignLeft | Qt::AlignVCenter, &Profile::text},
     });
 }
 
-void TTelaUsuarios::FuncoesTimer()
+void TTelaUsuarios::updateButtons()
 {
     TABENTER->setEnabled(true);
-    RecordScreen::FuncoesTimer();
+    RecordScreen::updateButtons();
     BTFiltra->hide();
     BTSenha->setVisible(!BTAltera->isHidden());
 }
 
-void TTelaUsuarios::BTSenhaClick()
+void TTelaUsuarios::erasePassword()
 {
-    m_rules->BTSenhaClick();
+    m_rules->erasePassword();
 }
 
-void TTelaUsuarios::TABENTERClick()
+void TTelaUsuarios::focusNextField()
 {
     focusNextChild();
 }

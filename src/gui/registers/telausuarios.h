@@ -26,9 +26,9 @@ public:
     void runListReport() override;
 
 public slots:
-    void FuncoesTimer() override;
-    void BTSenhaClick();
-    void TABENTERClick();
+    void updateButtons() override;
+    void erasePassword();  // BTSenha
+    void focusNextField(); // TABENTER
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

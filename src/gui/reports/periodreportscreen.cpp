@@ -41,11 +41,11 @@ PeriodReportScreen::PeriodReportScreen(PeriodReport::Kind kind, const QString &c
     SpeedButton4 = new QPushButton(u"Confirma"_s, this);
     SpeedButton4->setObjectName(u"SpeedButton4"_s);
     SpeedButton4->setGeometry(112, 80, 91, 31);
-    connect(SpeedButton4, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton4Click);
+    connect(SpeedButton4, &QPushButton::clicked, this, &PeriodReportScreen::confirm);
     SpeedButton5 = new QPushButton(u"Cancela"_s, this);
     SpeedButton5->setObjectName(u"SpeedButton5"_s);
     SpeedButton5->setGeometry(217, 80, 91, 31);
-    connect(SpeedButton5, &QPushButton::clicked, this, &PeriodReportScreen::SpeedButton5Click);
+    connect(SpeedButton5, &QPushButton::clicked, this, &PeriodReportScreen::cancel);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
@@ -57,7 +57,7 @@ PeriodReportScreen::PeriodReportScreen(PeriodReport::Kind kind, const QString &c
     setTabOrder(SpeedButton4, SpeedButton5);
 }
 
-void PeriodReportScreen::SpeedButton4Click()
+void PeriodReportScreen::confirm()
 {
     StatusBar1->showMessage(u"Lendo os recibos do período..."_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -78,7 +78,7 @@ void PeriodReportScreen::SpeedButton4Click()
     ReportPreview::run(document, {csv}, this);
 }
 
-void PeriodReportScreen::SpeedButton5Click()
+void PeriodReportScreen::cancel()
 {
     close();
 }

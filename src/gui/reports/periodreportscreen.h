@@ -29,8 +29,8 @@ public:
     QStatusBar *StatusBar1;
 
 public slots:
-    void SpeedButton4Click(); // Confirma
-    void SpeedButton5Click(); // Cancela
+    void confirm(); // SpeedButton4, "Confirma"
+    void cancel();  // SpeedButton5, "Cancela"
 
 private:
     PeriodReportJob m_job;

@@ -109,7 +109,7 @@ LoginDialog::LoginDialog(AccessControl *access, Mode mode, QWidget *parent)
 
     BTEntrar->setEnabled(false);
     connect(EDTNome, &QLineEdit::textChanged, this, [this](const QString &t) { BTEntrar->setEnabled(!t.isEmpty()); });
-    connect(BTEntrar, &QPushButton::clicked, this, &LoginDialog::BTEntrarClick);
+    connect(BTEntrar, &QPushButton::clicked, this, &LoginDialog::attempt);
     connect(BTDesistir, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &LoginDialog::wrongPassword, this, [] { QApplication::beep(); });
 
@@ -141,7 +141,7 @@ void LoginDialog::focusFirst()
     }
 }
 
-void LoginDialog::BTEntrarClick()
+void LoginDialog::attempt()
 {
     if (EDTNome->text().isEmpty())
         return;

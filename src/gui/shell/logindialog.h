@@ -29,7 +29,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void BTEntrarClick();
+    void attempt(); // BTEntrar
     void focusFirst();
     AccessControl *m_access;
     Mode m_mode;

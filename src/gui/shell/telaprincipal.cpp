@@ -74,7 +74,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     fitToScreen();
     setWindowIcon(Artwork::trayIcon());
     m_cripto.setKey(SettingsStore::cipherKey());
-    Senha = new AccessControl(m_dm ? m_dm->Usuarios : nullptr, &m_cripto, this);
+    Senha = new AccessControl(m_dm ? m_dm->usuarios() : nullptr, &m_cripto, this);
     m_idleWatcher = new IdleWatcher(&Senha->idle(), [this] { runConfirmation(); }, this);
 
     m_mdi = new BackgroundMdiArea(Artwork::background());
@@ -91,16 +91,16 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TTelaPrincipal::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &TTelaPrincipal::updateMenus);
     Timer1->start();
     if (m_dm) {
         // A change shows at once, not only at the next tick.
         connect(m_dm, &TDM::connectionChanged, this, [this] {
-            applyConnectionState();
+            updateMenus();
             if (m_shown)
                 setStatusLine();
         });
-        connect(m_dm, &TDM::checked, this, &TTelaPrincipal::applyConnectionState);
+        connect(m_dm, &TDM::checked, this, &TTelaPrincipal::updateMenus);
     }
 
     // Behaviours that act on every window of the program, for its whole life.
@@ -122,7 +122,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
             hide();
     });
 
-    FormCreate();
+    startUp();
 }
 
 TTelaPrincipal::~TTelaPrincipal() = default;
@@ -201,40 +201,40 @@ void TTelaPrincipal::buildMenus()
 
     menu(MenuPrincipal, "MenuPrincipal", QStringLiteral("Menu Principal"));
     item(MenuPrincipal, NovoInventrio1, "NovoInventrio1", QStringLiteral("Cadastro da(s) Organização(ões)"),
-         &TTelaPrincipal::NovoInventrio1Click);
+         &TTelaPrincipal::openOrganizations);
     item(MenuPrincipal, DadosdoCliente1, "DadosdoCliente1", QStringLiteral("Cadastro do(s) Autonomo(s)"),
-         &TTelaPrincipal::DadosdoCliente1Click);
+         &TTelaPrincipal::openWorkers);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, ImportarCadastrodeProdutos1, "ImportarCadastrodeProdutos1",
-         QStringLiteral("Movimentação de Recibos"), &TTelaPrincipal::ImportarCadastrodeProdutos1Click);
+         QStringLiteral("Movimentação de Recibos"), &TTelaPrincipal::openReceipts);
     Relatrios1 = MenuPrincipal->addMenu(QStringLiteral("Relatórios"));
     Relatrios1->setObjectName(QStringLiteral("Relatrios1"));
     item(Relatrios1, RelAuto, "RelAuto", QStringLiteral("Relatório de Recibos por Autonomo"),
-         &TTelaPrincipal::RelAutoClick);
+         &TTelaPrincipal::openReportByWorker);
     item(Relatrios1, RelProj, "RelProj", QStringLiteral("Relatório de Recibos por Projeto"),
-         &TTelaPrincipal::RelProjClick);
+         &TTelaPrincipal::openReportByProject);
     item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por Organização/Empresa"),
-         &TTelaPrincipal::RelOrgClick);
+         &TTelaPrincipal::openReportByOrganization);
     MenuPrincipal->addSeparator();
-    item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1",
-         QStringLiteral("Parametros e Tabelas"), &TTelaPrincipal::ExportarDadosdoInventrio1Click);
+    item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1", QStringLiteral("Parametros e Tabelas"),
+         &TTelaPrincipal::openParameters);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, UsuriosdoSistema1, "UsuriosdoSistema1", QStringLiteral("Usuários do Sistema"),
-         &TTelaPrincipal::UsuriosdoSistema1Click);
+         &TTelaPrincipal::openUsers);
     item(MenuPrincipal, AlteraodeSenha1, "AlteraodeSenha1", QStringLiteral("Cadastramento/Alteração de Senha"),
-         &TTelaPrincipal::AlteraodeSenha1Click);
+         &TTelaPrincipal::changePassword);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, SairdoSistema1, "SairdoSistema1", QStringLiteral("Sair do Sistema"), nullptr);
     connect(SairdoSistema1, &QAction::triggered, this, &QWidget::close);
 
     menu(Utilitarios, "Utilitarios", QStringLiteral("Utilitários"));
     item(Utilitarios, BackupdoBancodeDados1, "BackupdoBancodeDados1", QStringLiteral("Backup do Banco de Dados"),
-         &TTelaPrincipal::BackupdoBancodeDados1Click);
+         &TTelaPrincipal::backupDatabase);
     item(Utilitarios, RecuperaodeDados1, "RecuperaodeDados1", QStringLiteral("Recuperação de Dados"),
-         &TTelaPrincipal::RecuperaodeDados1Click);
+         &TTelaPrincipal::restoreDatabase);
     Utilitarios->addSeparator();
     item(Utilitarios, ManutenodoBancodeDados1, "ManutenodoBancodeDados1",
-         QStringLiteral("Manutenção do Banco de Dados"), &TTelaPrincipal::ManutenodoBancodeDados1Click);
+         QStringLiteral("Manutenção do Banco de Dados"), &TTelaPrincipal::runMaintenance);
     Utilitarios->addSeparator();
     item(Utilitarios, HistricodeAtualizaes1, "HistricodeAtualizaes1", QStringLiteral("Histórico de Atualizações"),
          nullptr);
@@ -330,7 +330,7 @@ QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
     return sub;
 }
 
-void TTelaPrincipal::FormCreate()
+void TTelaPrincipal::startUp()
 {
     QString error;
     if (!Skin::switchOn(&error))
@@ -338,7 +338,7 @@ void TTelaPrincipal::FormCreate()
     if (!m_dm || !m_dm->isConnected())
         return;
     // With no users (or a users table that cannot be read) there is nobody to ask.
-    if (m_dm->Usuarios->isOpen() && m_dm->Usuarios->recordCount() > 0)
+    if (m_dm->usuarios()->isOpen() && m_dm->usuarios()->recordCount() > 0)
         runLogin();
 }
 
@@ -351,7 +351,7 @@ void TTelaPrincipal::runLogin()
 {
     LoginDialog dialog(Senha, LoginDialog::Mode::Login);
     if (dialog.exec() != QDialog::Accepted)
-        Senha->SenhaError(0);
+        Senha->refuse();
 }
 
 void TTelaPrincipal::runConfirmation()
@@ -368,7 +368,7 @@ void TTelaPrincipal::runConfirmation()
     if (confirmed)
         idle.start();
     else
-        Senha->SenhaError(1);
+        Senha->refuse();
 }
 
 void TTelaPrincipal::showEvent(QShowEvent *event)
@@ -376,13 +376,8 @@ void TTelaPrincipal::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        setStatusLine();
     }
-}
-
-void TTelaPrincipal::FormShow()
-{
-    setStatusLine();
 }
 
 void TTelaPrincipal::timerError(const QString &text)
@@ -393,14 +388,9 @@ void TTelaPrincipal::timerError(const QString &text)
     messages().error(text);
 }
 
-void TTelaPrincipal::Timer1Timer()
-{
-    applyConnectionState();
-}
-
 // Reads nothing from the server here: the data module's monitor looks at it on
 // its own thread, so a server that stopped answering cannot hold this window.
-void TTelaPrincipal::applyConnectionState()
+void TTelaPrincipal::updateMenus()
 {
     // A box opened by this handler keeps the timer running; never stack a second one.
     if (m_inTick)
@@ -424,19 +414,22 @@ void TTelaPrincipal::applyConnectionState()
     m_inTick = false;
 }
 
-void TTelaPrincipal::NovoInventrio1Click()
+// "Cadastro da(s) Organização(ões)"
+void TTelaPrincipal::openOrganizations()
 {
     openChild(new TTelaEmpresas);
 }
 
-void TTelaPrincipal::DadosdoCliente1Click()
+// "Cadastro do(s) Autonomo(s)"
+void TTelaPrincipal::openWorkers()
 {
     openChild(new TTelaAutonomos);
 }
 
-void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
+// "Movimentação de Recibos": the receipt window of the operating mode.
+void TTelaPrincipal::openReceipts()
 {
-    Query *parametros = m_dm->Parametros;
+    Query *parametros = m_dm->parametros();
     parametros->close();
     if (!parametros->open()) {
         messages().error(parametros->lastError());
@@ -452,26 +445,32 @@ void TTelaPrincipal::ImportarCadastrodeProdutos1Click()
     }
 }
 
-void TTelaPrincipal::RelAutoClick()
+// "Relatório de Recibos por Autonomo"
+void TTelaPrincipal::openReportByWorker()
 {
     openChild(new TTelaRelAuto);
 }
 
-void TTelaPrincipal::RelProjClick()
+// "Relatório de Recibos por Projeto"
+void TTelaPrincipal::openReportByProject()
 {
     openChild(new TTelaRelProj);
 }
 
-void TTelaPrincipal::RelOrgClick()
+// "Relatórios de Recibos por Organização/Empresa"
+void TTelaPrincipal::openReportByOrganization()
 {
     openChild(new TTelaRelOrg);
 }
 
-void TTelaPrincipal::ExportarDadosdoInventrio1Click()
+// "Parametros e Tabelas"
+void TTelaPrincipal::openParameters()
 {
     openChild(new TTelaParametros);
 }
-void TTelaPrincipal::UsuriosdoSistema1Click()
+
+// "Usuários do Sistema"
+void TTelaPrincipal::openUsers()
 {
     QMdiSubWindow *sub = openChild(new TTelaUsuarios);
     // A fixed window: minimise and close, no maximise.
@@ -479,27 +478,32 @@ void TTelaPrincipal::UsuriosdoSistema1Click()
                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
-void TTelaPrincipal::AlteraodeSenha1Click()
+// "Cadastramento/Alteração de Senha"
+void TTelaPrincipal::changePassword()
 {
-    Senha->AlteraodeSenha1Click();
+    Senha->changePassword();
 }
 
-void TTelaPrincipal::BackupdoBancodeDados1Click()
+// "Backup do Banco de Dados"
+void TTelaPrincipal::backupDatabase()
 {
-    m_databaseCommands->BackupdoBancodeDados1Click();
+    m_databaseCommands->backupDatabase();
 }
 
-void TTelaPrincipal::RecuperaodeDados1Click()
+// "Recuperação de Dados"
+void TTelaPrincipal::restoreDatabase()
 {
-    m_databaseCommands->RecuperaodeDados1Click();
+    m_databaseCommands->restoreDatabase();
 }
 
-void TTelaPrincipal::ManutenodoBancodeDados1Click()
+// "Manutenção do Banco de Dados"
+void TTelaPrincipal::runMaintenance()
 {
-    m_databaseCommands->ManutenodoBancodeDados1Click();
+    m_databaseCommands->runMaintenance();
 }
 
-void TTelaPrincipal::Image6Click()
+// A click on the database picture.
+void TTelaPrincipal::openConnectionDialog()
 {
     auto *dialog = new TConectaBanco(m_dm);
     connect(dialog, &TConectaBanco::closed, this, &TTelaPrincipal::setStatusLine);
@@ -523,7 +527,7 @@ bool TTelaPrincipal::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == Image6 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        Image6Click();
+        openConnectionDialog();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

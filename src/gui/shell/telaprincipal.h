@@ -61,20 +61,22 @@ public:
     bool accessDenied() const;
 
 public slots:
-    void Timer1Timer();
-    void NovoInventrio1Click();
-    void DadosdoCliente1Click();
-    void ImportarCadastrodeProdutos1Click();
-    void RelAutoClick();
-    void RelProjClick();
-    void RelOrgClick();
-    void ExportarDadosdoInventrio1Click();
-    void UsuriosdoSistema1Click();
-    void AlteraodeSenha1Click();
-    void BackupdoBancodeDados1Click();
-    void RecuperaodeDados1Click();
-    void ManutenodoBancodeDados1Click();
-    void Image6Click();
+    // Menus and report items from the data module's last look at the server
+    // (Timer1, each second, and every look and change of the connection).
+    void updateMenus();
+    void openOrganizations();        // NovoInventrio1
+    void openWorkers();              // DadosdoCliente1
+    void openReceipts();             // ImportarCadastrodeProdutos1
+    void openReportByWorker();       // RelAuto
+    void openReportByProject();      // RelProj
+    void openReportByOrganization(); // RelOrg
+    void openParameters();           // ExportarDadosdoInventrio1
+    void openUsers();                // UsuriosdoSistema1
+    void changePassword();           // AlteraodeSenha1
+    void backupDatabase();           // BackupdoBancodeDados1
+    void restoreDatabase();          // RecuperaodeDados1
+    void runMaintenance();           // ManutenodoBancodeDados1
+    void openConnectionDialog();     // Image6
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,8 +85,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormCreate();
-    void FormShow();
+    // The skin, then the login when there is somebody to log in.
+    void startUp();
     void runLogin();
     void runConfirmation();
     void buildMenus();
@@ -93,8 +95,6 @@ private:
     void restoreFromTray();
     // Errors of the timer are shown once per cause, not on every tick.
     void timerError(const QString &text);
-    // Menus and report items from the data module's last look at the server.
-    void applyConnectionState();
 
     TDM *m_dm;
     BackgroundMdiArea *m_mdi;

@@ -1,6 +1,6 @@
 #include "core/access/accesscontrol.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/registers/usuarioscontroller.h"
 #include "core/settings/cripto.h"
 #include "core/settings/passwordhash.h"
 #include "core/settings/settingsstore.h"
@@ -78,7 +78,7 @@ void TestAccessControl::init()
                                  "(3, 'NOVO', '', 'Novo', 9, 0), (4, 'lower', '', 'Lower', 9, 0)"_s
                                      .arg(hashed, legacy(u"SENHA1"_s))));
     m_boxes = new ScriptedMessages;
-    m_usuarios = TDM::usuariosQuery(m_db->connectionName(), nullptr);
+    m_usuarios = UsuariosController::usuariosQuery(m_db->connectionName(), nullptr);
     QVERIFY(m_usuarios->open());
     m_access = new AccessControl(m_usuarios, &m_cipher);
     m_access->beginLogin();
@@ -140,7 +140,7 @@ void TestAccessControl::threeFailuresEndTheProgram()
     QCOMPARE(m_access->loginAttempt(u"NINGUEM"_s, u"X"_s), Answer::Retry);
     QCOMPARE(m_access->loginAttempt(u"MARIA"_s, u"Y"_s), Answer::Refused);
     QCOMPARE(m_ends, 0);
-    m_access->SenhaError(0);
+    m_access->refuse();
     QCOMPARE(m_boxes->texts(),
              (QStringList{u"Senha Não Confere"_s, u"Login Inexistente"_s, u"Senha Não Confere"_s, kRefused}));
     QCOMPARE(m_ends, 1);
@@ -220,7 +220,7 @@ void TestAccessControl::confirmationWantsTheLoginPassword()
     m_boxes->answerText(u"senha1"_s);
     m_boxes->answerText(u"nova"_s);
     m_boxes->answerText(u"nova"_s);
-    m_access->AlteraodeSenha1Click();
+    m_access->changePassword();
     QCOMPARE(m_boxes->last(), u"Senha Alterada com Sucesso."_s);
 
     m_access->beginConfirmation();
@@ -237,7 +237,7 @@ void TestAccessControl::confirmationThreeWrongEndTheProgram()
     QCOMPARE(m_access->confirmationAttempt(u"B"_s), Answer::Retry);
     QCOMPARE(m_access->confirmationAttempt(u"C"_s), Answer::Refused);
     QCOMPARE(m_boxes->count(), 0); // a wrong answer only beeps
-    m_access->SenhaError(1);
+    m_access->refuse();
     QCOMPARE(m_boxes->texts(), QStringList{kRefused});
     QCOMPARE(m_ends, 1);
     QVERIFY(!m_access->idle().isRunning());
@@ -278,7 +278,7 @@ void TestAccessControl::passwordChange()
         m_boxes->answerText(fresh);
         m_boxes->answerText(again);
     }
-    m_access->AlteraodeSenha1Click();
+    m_access->changePassword();
     QCOMPARE(m_boxes->last(), message);
     const QList<ScriptedMessages::Shown> shown = m_boxes->shown();
     QCOMPARE(shown.first().caption, u"Mudança de Senha de "_s + login);
@@ -304,7 +304,7 @@ void TestAccessControl::passwordChange()
 
 void TestAccessControl::changeWithoutLoggedInUser()
 {
-    m_access->AlteraodeSenha1Click();
+    m_access->changePassword();
     QCOMPARE(m_boxes->texts(), QStringList{u"Nenhum Usuário Conectado\r\rA Senha Não Foi Alterada."_s});
     QCOMPARE(senha(3), QString());
 }
@@ -318,7 +318,7 @@ void TestAccessControl::changeRefusedWhenColumnTooNarrow()
     m_boxes->answerText(QString());
     m_boxes->answerText(u"abc"_s);
     m_boxes->answerText(u"abc"_s);
-    m_access->AlteraodeSenha1Click();
+    m_access->changePassword();
     QVERIFY2(m_boxes->last().startsWith(u"Não Foi Possível Alterar a Senha\r\r"_s), qPrintable(m_boxes->last()));
     QCOMPARE(senha(3), QString()); // never a cut hash
 }

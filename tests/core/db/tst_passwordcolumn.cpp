@@ -56,10 +56,10 @@ void TestPasswordColumn::widenedWhenTheDataModuleConnects()
     QVERIFY_DB(tdb, tdb.exec(u"ALTER TABLE usuarios MODIFY Senha VARCHAR(20) NULL"_s));
     QVERIFY(tdb.writeSettings());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QVERIFY(dm.isConnected());
     QCOMPARE(PasswordColumn::width(tdb.db()), 128);
-    QVERIFY(dm.Usuarios->isOpen());
+    QVERIFY(dm.usuarios()->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestPasswordColumn)

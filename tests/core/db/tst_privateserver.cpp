@@ -223,7 +223,7 @@ void TestPrivateServer::dataModuleLetsGoAndComesBack()
     QVERIFY(m_server->writeSettings());
     QVERIFY(SettingsStore::write(u"DB"_s, u"CheckTimeout"_s, u"1"_s));
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QVERIFY(dm.isConnected());
     QSignalSpy changes(&dm, &TDM::connectionChanged);
     QTRY_COMPARE_WITH_TIMEOUT(dm.lastCheck().configuracao, u"O"_s, 3000);
@@ -233,14 +233,14 @@ void TestPrivateServer::dataModuleLetsGoAndComesBack()
     QVERIFY(m_server->freeze());
     QTRY_VERIFY_WITH_TIMEOUT(!dm.isConnected(), 6000);
     QVERIFY(dm.isReconnecting());
-    dm.Usuarios->close();
+    dm.usuarios()->close();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!dm.Usuarios->open());
+    QVERIFY(!dm.usuarios()->open());
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(m_server->thaw());
     QTRY_VERIFY_WITH_TIMEOUT(dm.isConnected(), 6000);
-    QVERIFY(dm.Usuarios->isOpen()); // the after-connect steps ran again
+    QVERIFY(dm.usuarios()->isOpen()); // the after-connect steps ran again
 
     // Killed and started again: the same, with a new session.
     QVERIFY(m_server->kill());

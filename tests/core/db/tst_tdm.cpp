@@ -30,8 +30,6 @@ private slots:
     void newerDatabaseIsRefusedUntouched();
     void lostSessionIsOpenedAgain();
     void incomeTaxColumnsAddedEmpty();
-    void perfilTexts_data();
-    void perfilTexts();
 
 private:
     void writeSettings(const Connection::Target &t, const QString &port = {});
@@ -58,7 +56,7 @@ void TestTDM::writeSettings(const Connection::Target &t, const QString &port)
 void TestTDM::noSettingsUsesDefaults()
 {
     TDM dm;
-    dm.DataModuleCreate();
+    dm.open();
     const QSqlDatabase db = dm.MyDB();
     QCOMPARE(db.hostName(), u"localhost"_s);
     QCOMPARE(db.port(), 3306);
@@ -81,22 +79,22 @@ void TestTDM::connectsWithSettingsAndRunsAfterConnect()
     QVERIFY_DB(tdb, tdb.exec(u"INSERT INTO usuarios (Codigo, Login, Nome) VALUES (1, 'ANA', 'ANA'), (2, 'BIA', 'BIA')"_s));
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QVERIFY(dm.isConnected());
     QCOMPARE(dm.MyDB().databaseName(), tdb.name());
-    QVERIFY(dm.Usuarios->isOpen());
-    QCOMPARE(dm.Usuarios->recordCount(), 2);
-    QCOMPARE(dm.Usuarios->asString(u"Login"_s), u"ANA"_s);
+    QVERIFY(dm.usuarios()->isOpen());
+    QCOMPARE(dm.usuarios()->recordCount(), 2);
+    QCOMPARE(dm.usuarios()->asString(u"Login"_s), u"ANA"_s);
     QVERIFY(!dm.MySQL().isOpen());
 
     // An empty users table: the query is open with no rows.
     QVERIFY_DB(tdb, tdb.exec(u"DELETE FROM usuarios"_s));
     QString error;
     QVERIFY2(dm.connectMyDB(tdb.target(), &error), qPrintable(error));
-    QVERIFY(dm.Usuarios->isOpen());
-    QCOMPARE(dm.Usuarios->recordCount(), 0);
+    QVERIFY(dm.usuarios()->isOpen());
+    QCOMPARE(dm.usuarios()->recordCount(), 0);
 
-    dm.DataModuleDestroy();
+    dm.close();
     QVERIFY(!dm.MyDB().isOpen());
 }
 
@@ -143,7 +141,7 @@ void TestTDM::connectionErrors()
         QVERIFY(SettingsStore::write(u"DB"_s, setting, value));
     }
     TDM dm;
-    const QString error = dm.DataModuleCreate();
+    const QString error = dm.open();
     if (setting.isEmpty())
         QDir().rmdir(SettingsStore::filePath());
     QVERIFY(!dm.isConnected());
@@ -181,7 +179,7 @@ void TestTDM::upgrade()
         QVERIFY_DB(tdb, tdb.exec(u"INSERT INTO empresas (Codigo, Empresa, IsentaINSS) VALUES "_s + organizations));
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QVERIFY(dm.isConnected());
     const QString type = tdb.scalar(u"SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                                      "AND TABLE_NAME = 'movimento' AND COLUMN_NAME = 'INSSEmpresa'"_s).toString();
@@ -200,7 +198,7 @@ void TestTDM::currentTableIsLeftUntouched()
                               "INSERT INTO movimento (Numero, Empresa, Bruto, INSSEmpresa) VALUES (1, 1, 1000, 1.23)"_s));
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QCOMPARE(tdb.scalar(u"select INSSEmpresa from movimento"_s).toDouble(), 1.23);
 
     // A database without the receipts table fails the connection.
@@ -221,7 +219,7 @@ void TestTDM::upgradeRunsOnceAndRecordsTheVersion()
                               "INSERT INTO movimento (Numero, Empresa, Bruto) VALUES (1, 1, 1000)"_s));
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QCOMPARE(tdb.scalar(u"select Versao from versao_esquema"_s).toInt(), SchemaUpgrade::latestVersion());
     QCOMPARE(tdb.scalar(u"select INSSEmpresa from movimento"_s).toDouble(), 200.0);
     QCOMPARE(tdb.scalar(u"select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
@@ -246,7 +244,7 @@ void TestTDM::newerDatabaseIsRefusedUntouched()
     writeSettings(tdb.target());
     TDM dm;
     // Not the silent fall-back: the user is told why.
-    const QString error = dm.DataModuleCreate();
+    const QString error = dm.open();
     QVERIFY2(error.startsWith(u"Este banco de dados foi atualizado por uma versão mais nova do TOLVERA"_s), qPrintable(error));
     QVERIFY(!dm.isConnected());
     QString again;
@@ -262,7 +260,7 @@ void TestTDM::lostSessionIsOpenedAgain()
     QVERIFY_DB(tdb, tdb.isReady());
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     QVERIFY(dm.isConnected());
     QSignalSpy changes(&dm, &TDM::connectionChanged);
     const qint64 session = Connection::sessionId(dm.MyDB());
@@ -274,7 +272,7 @@ void TestTDM::lostSessionIsOpenedAgain()
     QVERIFY(dm.isConnected());
     const qint64 again = Connection::sessionId(dm.MyDB());
     QVERIFY(again > 0 && again != session);
-    QVERIFY(dm.Usuarios->isOpen());
+    QVERIFY(dm.usuarios()->isOpen());
 }
 
 // A parameters row from before the 2026 rules gets their columns, empty, and keeps
@@ -289,7 +287,7 @@ void TestTDM::incomeTaxColumnsAddedEmpty()
                               "INSERT INTO parametros (Registro, IR5Deducao, Configuracao) VALUES (1, 908.73, 'A')"_s));
     writeSettings(tdb.target());
     TDM dm;
-    QCOMPARE(dm.DataModuleCreate(), QString());
+    QCOMPARE(dm.open(), QString());
     const QString columns = u"SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION SEPARATOR ', ') "
                             "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'parametros' "
                             "AND (COLUMN_NAME LIKE 'IRDesconto%' OR COLUMN_NAME LIKE 'IRReducao%')"_s;
@@ -309,32 +307,6 @@ void TestTDM::incomeTaxColumnsAddedEmpty()
     QVERIFY_DB(tdb, tdb.exec(u"DROP TABLE parametros"_s));
     QVERIFY(!ParametrosUpgrade::addIncomeTaxRules(dm.MyDB(), &error));
     QVERIFY2(error.contains(u"parametros"_s), qPrintable(error));
-}
-
-void TestTDM::perfilTexts_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("0") << QVariant(0) << u"Administrador"_s;
-    QTest::newRow("null") << QVariant() << u"Administrador"_s;
-    QTest::newRow("1") << QVariant(1) << u"Supervisor"_s;
-    QTest::newRow("9") << QVariant(9) << u"Operador"_s;
-    QTest::newRow("5") << QVariant(5) << QString();
-}
-
-void TestTDM::perfilTexts()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(QString, text);
-    QCOMPARE(TDM::perfilText(stored), text);
-    if (!text.isEmpty()) {
-        QVariant back = 42;
-        QVERIFY(TDM::perfilFromText(text, &back));
-        QCOMPARE(TDM::perfilText(back), text);
-    }
-    QVariant untouched = 5;
-    QVERIFY(!TDM::perfilFromText(u"operador"_s, &untouched));
-    QCOMPARE(untouched.toInt(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestTDM)

@@ -17,23 +17,22 @@ private slots:
 
 void TestRecordController::buttons_data()
 {
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<RecordState>("state");
     QTest::addColumn<QString>("visible"); // inclui altera exclui desiste grava filtra imprime, or "-" for no change
-    QTest::newRow("B") << u"B"_s << u"1110011"_s;
-    QTest::newRow("I") << u"I"_s << u"1001100"_s;
-    QTest::newRow("E") << u"E"_s << u"0101100"_s;
-    QTest::newRow("D") << u"D"_s << u"0010000"_s;
-    QTest::newRow("A") << u"A"_s << u"1110011"_s;
-    QTest::newRow("S") << u"S"_s << u"1110011"_s;
-    QTest::newRow("F") << u"F"_s << u"1110010"_s;
-    QTest::newRow("P") << u"P"_s << u"1110010"_s;
-    QTest::newRow("empty") << QString() << u"-"_s;
-    QTest::newRow("lower b") << u"b"_s << u"-"_s;
+    QTest::newRow("browsing") << RecordState::Browsing << u"1110011"_s;
+    QTest::newRow("including") << RecordState::Including << u"1001100"_s;
+    QTest::newRow("altering") << RecordState::Altering << u"0101100"_s;
+    QTest::newRow("deleting") << RecordState::Deleting << u"0010000"_s;
+    QTest::newRow("abandoning") << RecordState::Abandoning << u"1110011"_s;
+    QTest::newRow("confirming save") << RecordState::ConfirmingSave << u"1110011"_s;
+    QTest::newRow("filtering") << RecordState::Filtering << u"1110010"_s;
+    QTest::newRow("printing") << RecordState::Printing << u"1110010"_s;
+    QTest::newRow("unopened") << RecordState::Unopened << u"-"_s;
 }
 
 void TestRecordController::buttons()
 {
-    QFETCH(QString, state);
+    QFETCH(RecordState, state);
     QFETCH(QString, visible);
     const auto b = RecordController::buttonsFor(state);
     if (visible == u"-") {

@@ -68,7 +68,7 @@ void TestDatabaseWindows::init()
     m_db = std::make_unique<TestDatabase>(TDM::myDbName);
     QVERIFY_DB(*m_db, m_db->isReady());
     writeSettings(m_db->target());
-    QVERIFY(m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected());
+    QVERIFY(m_dm->open().isEmpty() && m_dm->isConnected());
     m_main = new TTelaPrincipal(m_dm);
     m_main->show();
 }
@@ -110,7 +110,7 @@ void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
     QCOMPARE(d->EDTSenha->text(), t.password);
     QCOMPARE(d->EDTSenha->echoMode(), QLineEdit::Password);
     QVERIFY(!m_dm->isConnected());
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
 
     // A second click opens a second dialog.
@@ -154,7 +154,7 @@ void TestDatabaseWindows::conectar()
         QVERIFY(!m_main->isVisible()); // the program ends
         QCOMPARE(ConnectionSettings::read().port, port);
         // The after-connect steps ran: the users query is open again.
-        QVERIFY(m_dm->Usuarios->isOpen());
+        QVERIFY(m_dm->usuarios()->isOpen());
     } else {
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // the dialog stays, as typed
         QCOMPARE(d->EDTPorta->text(), port);
@@ -175,7 +175,7 @@ void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()
     QCOMPARE(s.port, u"33061"_s);
     QCOMPARE(s.database, m_db->name());
     QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
     QVERIFY(!m_dm->isConnected());
     QCOMPARE(m_messages->count(), 0);
@@ -268,7 +268,7 @@ void TestDatabaseWindows::addReceipts()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Servico, Bruto) "
                                  "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s));
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 }
 

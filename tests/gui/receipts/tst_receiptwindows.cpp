@@ -121,7 +121,7 @@ ReceiptScreen *TestReceiptWindows::openWindow(const QString &configuracao, bool 
     w->show();
     if (!QTest::qWaitForWindowActive(w))
         qWarning("window not active");
-    w->FuncoesTimer();
+    w->updateButtons();
     return w;
 }
 
@@ -207,7 +207,7 @@ void TestReceiptWindows::workedExamplesThroughTheWindow()
     QCOMPARE(m_boxes->texts(), expectedBoxes);
     QCOMPARE(stored(1, u"Data, Empresa, Autonomo, Localidade, Bruto, ISS, Adiantamentos, INSS, IRPF, Liquido"_s),
              u"2013-05-10/1/1/CAMPINAS/2800.00/140.00/0.00/308.00/46.65/2305.35"_s);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(w->Movimento->asInt(u"Numero"_s), 1);
 
     m_boxes->clear();
@@ -329,7 +329,7 @@ void TestReceiptWindows::saveChecks()
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
 }
@@ -367,7 +367,7 @@ void TestReceiptWindows::cloneIsThirtyDaysLater()
     m_boxes->answerYes();
     w->ClonarRecibo1->trigger();
     QCOMPARE(m_boxes->last(), u"BETA COMERCIO\r\rAULA\r\rConfirma a Clonagem deste Recibo ? "_s);
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(w->EDTData->displayText(), to.toString(u"dd/MM/yyyy"_s));
     Query *q = w->Movimento;
@@ -472,12 +472,12 @@ void TestReceiptWindows::deleteAsksOnce()
     m_boxes->answerNo();
     w->BTExclui->click();
     QCOMPARE(m_boxes->texts(), QStringList{question});
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 1);
     m_boxes->answerYes();
     w->BTExclui->click();
     QCOMPARE(m_boxes->count(), 2);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
     QCOMPARE(w->Movimento->recordCount(), 0);
 }
@@ -539,7 +539,7 @@ void TestReceiptWindows::declinedSaveThenFieldExitKeepsOtherValues()
     QCOMPARE(w->EDTAdiantamentos->text(), u"2.800,00"_s);
     m_boxes->answerNo();
     leave(w->EDTPensao);
-    QTRY_COMPARE(w->state(), u"B"_s);
+    QTRY_COMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     // Browsing with the panel open: the month's other values stay as they were.
     QVERIFY_DB(*m_db, m_db->exec(u"UPDATE movimento SET Bruto = 1000 WHERE Numero = 1"_s));
@@ -551,7 +551,7 @@ void TestReceiptWindows::declinedSaveThenFieldExitKeepsOtherValues()
     w->BTInclui->click();
     QCOMPARE(m_boxes->last(), u"Inclusão Não é Possível no Momento"_s);
     w->BTAltera->click();
-    QCOMPARE(w->state(), u"E"_s);
+    QCOMPARE(w->state(), RecordState::Altering);
     m_boxes->answerYes();
     m_boxes->answerNo();
     w->BTGrava->click();

@@ -89,7 +89,7 @@ template <typename W> W *TestRegisters::openWindow()
     w->show();
     if (!QTest::qWaitForWindowActive(w))
         qWarning("window not active");
-    w->FuncoesTimer();
+    w->updateButtons();
     return w;
 }
 
@@ -104,13 +104,13 @@ static QString visibleButtons(RecordScreen *w)
 void TestRegisters::toolbarFollowsStateAlsoBehindConfirmation()
 {
     auto *w = openWindow<TTelaAutonomos>();
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(visibleButtons(w), u"1110011"_s);
     QVERIFY(!w->PNEdicao->isVisible());
     QVERIFY(w->DBGrid->isEnabled());
 
     w->BTInclui->click();
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QTRY_COMPARE(visibleButtons(w), u"1001100"_s); // the 50 ms timer
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(!w->DBGrid->isEnabled());
@@ -118,26 +118,26 @@ void TestRegisters::toolbarFollowsStateAlsoBehindConfirmation()
 
     WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
     WidgetDriver::type(w->EDTNome, u"maria"_s);
-    QString behindBox;
+    std::pair<RecordState, QString> behindBox;
     m_boxes->answerNo([&] {
         QTest::qWait(120); // the timer keeps running while the box is open
-        behindBox = w->state() + u':' + visibleButtons(w);
+        behindBox = {w->state(), visibleButtons(w)};
     });
     w->BTGrava->click();
-    QCOMPARE(behindBox, u"S:1110011"_s);
+    QCOMPARE(behindBox, std::pair(RecordState::ConfirmingSave, u"1110011"_s));
     QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
 
     // Declined: browsing set on the toolbar, the row still in the panel.
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QTRY_COMPARE(visibleButtons(w), u"1110011"_s);
     QVERIFY(w->PNEdicao->isVisible());
-    QTRY_COMPARE(w->lbStatus->text(), QString()); // cleared by the timer in "B"
+    QTRY_COMPARE(w->lbStatus->text(), QString()); // cleared by the timer while browsing
 
     w->BTAltera->click();
-    QCOMPARE(w->state(), u"E"_s);
+    QCOMPARE(w->state(), RecordState::Altering);
     QTRY_COMPARE(visibleButtons(w), u"0101100"_s);
     w->BTDesiste->click();
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(!w->PNEdicao->isVisible());
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
 }
@@ -147,10 +147,10 @@ void TestRegisters::refusalsWhileBusy_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("message");
-    QTest::newRow("include twice") << u"BTInclui"_s << u"BTInclui"_s << u"Inclusão de Registro em Curso"_s;
-    QTest::newRow("alter twice") << u"BTAltera"_s << u"BTAltera"_s << u"Alteração de Registro em Curso"_s;
-    QTest::newRow("include while altering") << u"BTAltera"_s << u"BTInclui"_s << u"Inclusão Não é Possível no Momento"_s;
-    QTest::newRow("alter while including") << u"BTInclui"_s << u"BTAltera"_s << u"Alteração Não é Possível no Momento"_s;
+    QTest::newRow("include twice") << u"include"_s << u"include"_s << u"Inclusão de Registro em Curso"_s;
+    QTest::newRow("alter twice") << u"alter"_s << u"alter"_s << u"Alteração de Registro em Curso"_s;
+    QTest::newRow("include while altering") << u"alter"_s << u"include"_s << u"Inclusão Não é Possível no Momento"_s;
+    QTest::newRow("alter while including") << u"include"_s << u"alter"_s << u"Alteração Não é Possível no Momento"_s;
 }
 
 void TestRegisters::refusalsWhileBusy()
@@ -161,10 +161,10 @@ void TestRegisters::refusalsWhileBusy()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ) VALUES (1, 'ALFA', '11222333000181')"_s));
     auto *w = openWindow<TTelaEmpresas>();
     // The buttons' slots, as the toolbar would call them whatever it shows.
-    QMetaObject::invokeMethod(w, qPrintable(first + u"Click"_s));
-    QMetaObject::invokeMethod(w, qPrintable(second + u"Click"_s));
+    QVERIFY(QMetaObject::invokeMethod(w, qPrintable(first)));
+    QVERIFY(QMetaObject::invokeMethod(w, qPrintable(second)));
     QCOMPARE(m_boxes->texts(), QStringList{message});
-    QCOMPARE(w->state(), first == u"BTInclui"_s ? u"I"_s : u"E"_s);
+    QCOMPARE(w->state(), first == u"include"_s ? RecordState::Including : RecordState::Altering);
 }
 
 void TestRegisters::codesStartAtOneAndReuseTheHighest()
@@ -178,7 +178,7 @@ void TestRegisters::codesStartAtOneAndReuseTheHighest()
         WidgetDriver::type(w->EDTNome, names.at(i));
         m_boxes->answerYes();
         w->BTGrava->click();
-        QCOMPARE(w->state(), u"B"_s);
+        QCOMPARE(w->state(), RecordState::Browsing);
         QVERIFY(!w->PNEdicao->isVisible());
         QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = '%1'"_s.arg(names.at(i))).toInt(), i + 1);
         // The grid shows the stored rows in name order, the saved one current.
@@ -207,7 +207,7 @@ void TestRegisters::requiredFieldsInOrder()
     w->BTGrava->click();
     QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o CPF do Autonomo"_s);
     QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QVERIFY(w->PNEdicao->isVisible());
 
     WidgetDriver::type(w->EDTCPF, u"52998224725"_s);
@@ -236,7 +236,7 @@ void TestRegisters::declinedSaveKeepsRowPending()
     QCOMPARE(m_boxes->last(), u"Inclusão Não é Possível no Momento"_s);
     // Alter goes on with the same row; the save then stores it.
     w->BTAltera->click();
-    QCOMPARE(w->state(), u"E"_s);
+    QCOMPARE(w->state(), RecordState::Altering);
     QCOMPARE(w->EDTNome->text(), u"ANA MARIA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
@@ -352,7 +352,7 @@ void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
     QVERIFY(QTest::qWaitForWindowActive(area));
     sub->setGeometry(0, 0, 700, 560);
     area->setActiveSubWindow(sub);
-    w->FuncoesTimer();
+    w->updateButtons();
     auto *cpf = w->findChild<DBMaskEdit *>(u"EDTCPF"_s);
     auto *nome = w->findChild<DBEdit *>(u"EDTNome"_s);
     Query *q = organization ? static_cast<TTelaEmpresas *>(w)->Empresas : static_cast<TTelaAutonomos *>(w)->Autonomos;
@@ -388,7 +388,7 @@ void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
         QCOMPARE(QApplication::focusWidget(), cpf);
     }
     if (action == u"abandon") {
-        QCOMPARE(w->state(), u"B"_s);
+        QCOMPARE(w->state(), RecordState::Browsing);
         QVERIFY(!w->PNEdicao->isVisible());
     } else if (action == u"title bar") {
         sub->close(); // the close button's release
@@ -562,7 +562,7 @@ void TestRegisters::deleteRule()
     QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
     QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
                                        : u"select count(*) from autonomos"_s).toInt(), left);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
 }
 
 void TestRegisters::deleteNamesThePendingRow_data()
@@ -598,7 +598,7 @@ void TestRegisters::deleteNamesThePendingRow()
     w->BTExclui->click();
     QCOMPARE(m_boxes->last(), u"BETO\r\rConfirma a Exclusão do Autonomo ? "_s);
     QCOMPARE(m_db->scalar(u"select coalesce(group_concat(Nome order by Nome), '') from autonomos"_s).toString(), left);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
 }
 
 void TestRegisters::filterMatchesTypedTextLiterally()
@@ -650,7 +650,7 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     m_boxes->answerYes();
     w->BTGrava->click();
     QCOMPARE(m_boxes->last(), u"Não Foi Possível Efetivar a Inclusão da Organização"_s);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(w->Empresas->value(u"Codigo"_s).isNull());
 
@@ -677,7 +677,7 @@ void TestRegisters::repeatedDocumentAsksFirst()
     m_boxes->answerNo();
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Já existe um autônomo com este CPF: JOSE DA SILVA. Gravar assim mesmo?"_s});
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 1);
 
@@ -736,7 +736,7 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     QVERIFY2(m_boxes->last().startsWith(u"Outra estação alterou ou excluiu este registro"_s), qPrintable(m_boxes->last()));
     QCOMPARE(m_boxes->lastKind(), u"error"_s);
     QCOMPARE(m_db->scalar(u"select concat(Localidade, '/', Valor) from empresas"_s).toString(), u"OLINDA/10.00"_s);
-    QCOMPARE(second->state(), u"B"_s);
+    QCOMPARE(second->state(), RecordState::Browsing);
     QVERIFY(!second->PNEdicao->isVisible());
     QCOMPARE(second->Empresas->asString(u"Localidade"_s), u"OLINDA"_s);
     delete second;
@@ -753,7 +753,7 @@ void TestRegisters::listThatFailedToRefreshRecovers()
     // The next action reads the list again instead of answering that it is closed.
     w->BTInclui->click();
     QCOMPARE(m_boxes->count(), 0);
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QCOMPARE(w->Autonomos->recordCount(), 1);
 }
 
@@ -773,17 +773,17 @@ void TestRegisters::listReportHasAllRowsInNameOrder()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (4, 'BRUNA')"_s));
 
     ReportDocument shown;
-    QString during;
+    std::pair<RecordState, QString> during;
     ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
         shown = doc;
         QTest::qWait(120);
-        during = w->state() + u':' + visibleButtons(w);
+        during = {w->state(), visibleButtons(w)};
         return 0;
     });
     w->BTImprime->click();
     ReportPreview::setRunner({});
-    QCOMPARE(during, u"P:1110010"_s);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(during, std::pair(RecordState::Printing, u"1110010"_s));
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(shown.pageCount(), 1);
     QCOMPARE(shown.orientation, QPageLayout::Portrait);
     QVERIFY(shown.find(u"Relação de Autonomos"_s).isValid());

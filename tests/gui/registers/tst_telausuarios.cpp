@@ -1,5 +1,5 @@
+#include "core/access/profile.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcombobox.h"
 #include "gui/controls/dbedit.h"
@@ -66,7 +66,7 @@ TTelaUsuarios *TestTelaUsuarios::open()
     m_window->show();
     if (!QTest::qWaitForWindowActive(m_window))
         qWarning("window not active");
-    m_window->FuncoesTimer();
+    m_window->updateButtons();
     return m_window;
 }
 
@@ -95,7 +95,7 @@ void TestTelaUsuarios::emptyRegisterHasNobodySelected()
     auto *w = open();
     ::button(w, button)->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Não Existe Usuário Selecionado"_s});
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(!w->PNEdicao->isVisible());
 }
 
@@ -125,19 +125,19 @@ void TestTelaUsuarios::reservedLogin()
     ::button(w, button)->click();
     if (!refusal.isEmpty()) {
         QCOMPARE(m_boxes->texts(), QStringList{refusal});
-        QCOMPARE(w->state(), u"B"_s);
+        QCOMPARE(w->state(), RecordState::Browsing);
         QCOMPARE(row(1), login + u"/A1B2/Reservado/0/1"_s);
         return;
     }
     if (button == u"BTAltera") {
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(w->state(), u"E"_s);
+        QCOMPARE(w->state(), RecordState::Altering);
         QVERIFY(w->PNEdicao->isVisible());
         QCOMPARE(QApplication::focusWidget(), w->EDTCodigo);
         w->BTDesiste->click();
     } else if (button == u"BTSenha") {
         QCOMPARE(m_boxes->count(), 0); // no confirmation, no message
-        QCOMPARE(w->state(), u"B"_s);
+        QCOMPARE(w->state(), RecordState::Browsing);
         QCOMPARE(row(1), login + u"//Reservado/0/1"_s);
     } else {
         QCOMPARE(m_boxes->texts(), QStringList{login + u"\r\rConfirma a Exclusão do Usuário ? "_s});
@@ -150,7 +150,7 @@ void TestTelaUsuarios::includeGivesCodeAdmAndNoPassword()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO usuarios VALUES (7, 'ZECA', NULL, 'Zeca', 9, 1)"_s));
     auto *w = open();
     w->BTInclui->click();
-    QCOMPARE(w->state(), u"I"_s);
+    QCOMPARE(w->state(), RecordState::Including);
     QCOMPARE(QApplication::focusWidget(), w->EDTCodigo);
     QCOMPARE(w->lbStatus->text(), u"Informe um Código de Acesso para o Usuário"_s);
     // Required fields, in order, each with its focus.
@@ -171,7 +171,7 @@ void TestTelaUsuarios::includeGivesCodeAdmAndNoPassword()
     // Leaving the profile saves.
     m_boxes->answerYes();
     QTest::keyClick(w->DBComboBox1, Qt::Key_Return);
-    QTRY_COMPARE(w->state(), u"B"_s);
+    QTRY_COMPARE(w->state(), RecordState::Browsing);
     QTRY_VERIFY(!w->PNEdicao->isVisible());
     QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Usuário ? "_s);
     QCOMPARE(row(8), u"ANA/-/Ana Souza/9/0"_s);
@@ -202,9 +202,9 @@ void TestTelaUsuarios::profileTypedByName()
     QTest::keyClicks(w->DBComboBox1, typed);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(row(1), u"BETO//Beto/"_s + stored + u"/0"_s);
-    const QString shown = TDM::perfilText(stored.toInt());
+    const QString shown = Profile::text(stored.toInt());
     QCOMPARE(w->DBGrid->model()->index(0, 2).data().toString(), shown);
 }
 
@@ -220,7 +220,7 @@ void TestTelaUsuarios::profileShownByName()
     QCOMPARE(w->DBGrid->model()->headerData(2, Qt::Horizontal).toString(), u"Perfil"_s);
 
     ReportDocument shown;
-    QString during;
+    RecordState during = RecordState::Unopened;
     ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
         shown = doc;
         during = w->state();
@@ -228,8 +228,8 @@ void TestTelaUsuarios::profileShownByName()
     });
     w->BTImprime->click();
     ReportPreview::setRunner({});
-    QCOMPARE(during, u"P"_s);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(during, RecordState::Printing);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(shown.find(u"Relação de Usuários"_s).isValid());
     QVERIFY(shown.find(u"Perfil de Acesso"_s).isValid());
     QCOMPARE(ReportLines::detail(shown),
@@ -250,7 +250,7 @@ void TestTelaUsuarios::eraseAndDelete()
     m_boxes->answerYes();
     w->BTExclui->click();
     QCOMPARE(m_boxes->last(), u"BIA\r\rConfirma a Exclusão do Usuário ? "_s);
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 1);
     QCOMPARE(w->Usuarios->recordCount(), 1);
 }
@@ -268,7 +268,7 @@ void TestTelaUsuarios::closeRefusedWhileBusy()
     WidgetDriver::type(w->EDTDescricao, u"Ana"_s);
     m_boxes->answerNo();
     w->BTGrava->click();
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(!w->close());
     QCOMPARE(m_boxes->last(), refusal);

@@ -102,7 +102,7 @@ void TestLogin::cleanup()
 bool TestLogin::start()
 {
     m_dm = new TDM;
-    return m_db->writeSettings() && m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+    return m_db->writeSettings() && m_dm->open().isEmpty() && m_dm->isConnected();
 }
 
 void TestLogin::whenDialog(std::function<void(LoginDialog *)> step)
@@ -191,7 +191,7 @@ void TestLogin::login()
     QVERIFY(!m_main->accessDenied());
     QCOMPARE(m_ends, 0);
     QCOMPARE(m_main->Senha->userName(), user);
-    QCOMPARE(m_dm->Usuarios->asString(u"Login"_s), user);
+    QCOMPARE(m_dm->usuarios()->asString(u"Login"_s), user);
     // Whatever form was stored, a successful login leaves a hash.
     QVERIFY(m_db->scalar(u"select Senha from usuarios where Login = '%1'"_s.arg(user)).toString().startsWith(u"$argon2id$"_s));
 }

@@ -58,7 +58,7 @@ void TestReconnect::init()
 {
     m_boxes = new ScriptedMessages;
     m_dm = new TDM;
-    QCOMPARE(m_dm->DataModuleCreate(), QString());
+    QCOMPARE(m_dm->open(), QString());
     m_main = new TTelaPrincipal(m_dm);
     m_main->resize(1024, 768);
     m_main->show();
@@ -126,11 +126,11 @@ void TestReconnect::killedServerStartedAgain()
     // The register window goes on: what was typed is still there and is saved
     // (alter takes up the pending row again, as after any failed save).
     w->BTAltera->click();
-    QCOMPARE(w->state(), u"E"_s);
+    QCOMPARE(w->state(), RecordState::Altering);
     m_boxes->answerYes();
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s});
-    QCOMPARE(w->state(), u"B"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
     QSqlQuery q(m_dm->MyDB());
     QVERIFY(q.exec(u"SELECT Nome FROM autonomos WHERE CPF = '52998224725'"_s) && q.next());
     QCOMPARE(q.value(0).toString(), u"MARIA RECONECTADA"_s);

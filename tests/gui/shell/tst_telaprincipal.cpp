@@ -77,7 +77,7 @@ void TestTelaPrincipal::cleanup()
 
 bool TestTelaPrincipal::connect(TestDatabase &tdb)
 {
-    return tdb.writeSettings() && m_dm->DataModuleCreate().isEmpty() && m_dm->isConnected();
+    return tdb.writeSettings() && m_dm->open().isEmpty() && m_dm->isConnected();
 }
 
 bool TestTelaPrincipal::showWithTaxTables(TestDatabase &tdb)
@@ -177,12 +177,12 @@ void TestTelaPrincipal::captionsAndMenus()
 void TestTelaPrincipal::statusLineWithoutDatabase()
 {
     SettingsStore::write(u"DB"_s, u"Port"_s, u"33O6"_s);
-    m_dm->DataModuleCreate();
+    m_dm->open();
     m_main = new TTelaPrincipal(m_dm);
     QCOMPARE(m_main->lbBanco->text(), u"Nenhum Banco de Dados Conectado  "_s); // before showing
     m_main->show();
     QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
     QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
     QVERIFY(!m_main->Janelas->menuAction()->isEnabled());
@@ -219,7 +219,7 @@ void TestTelaPrincipal::reportItemsFollowMode()
     m_main = new TTelaPrincipal(m_dm);
     m_main->show();
     QCOMPARE(m_main->lbBanco->text(), TTelaPrincipal::statusText(true, tdb.name(), tdb.target().host));
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QVERIFY(m_main->MenuPrincipal->menuAction()->isEnabled());
     // The mode is read off the window's thread; it shows within a tick.
     QTRY_VERIFY_WITH_TIMEOUT(m_main->RelAuto->isVisible() == organizationMode
@@ -243,7 +243,7 @@ void TestTelaPrincipal::timerErrorIsShownOnce()
     m_main = new TTelaPrincipal(m_dm);
     QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 2500);
     QTest::qWait(2200); // two more looks at the server, and the ticks with them
-    m_main->Timer1Timer();
+    m_main->updateMenus();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastKind(), u"error"_s);
     QVERIFY2(boxes.last().contains(u"parametros"_s), qPrintable(boxes.last()));
