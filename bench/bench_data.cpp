@@ -5,7 +5,7 @@
 // filter, and the program's resident memory. Needs a server, as the tests do
 // (TOLVERA_TEST_* variables); run it by hand.
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/controls/datagrid.h"
 #include "gui/registers/telaautonomos.h"
 #include "testdatabase.h"

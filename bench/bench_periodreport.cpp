@@ -6,7 +6,7 @@
 //   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in] [pdf|preview]
 // The last argument runs one half alone, for the memory figure of that half.
 
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
 #include "gui/controls/dateedit.h"

@@ -8,7 +8,7 @@
 // Needs a server, as the tests do (TOLVERA_TEST_* variables); run it by hand.
 #include "core/db/connection.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptstore.h"
 #include "gui/controls/dbnumericedit.h"

@@ -3,7 +3,7 @@
 // the tests do (TOLVERA_TEST_* variables); run it by hand.
 #include "gui/registers/telaautonomos.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "testdatabase.h"
 #include "gui/controls/datagrid.h"
 

@@ -1,7 +1,7 @@
 #include "gui/shell/telaprincipal.h"
 #include "core/commandline.h"
 #include "core/access/accesscontrol.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/shell/dialogmessages.h"
 #include "core/messages.h"
 #include "core/report/artwork.h"

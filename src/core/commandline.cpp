@@ -3,7 +3,7 @@
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
 #include "core/db/connectionsettings.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"

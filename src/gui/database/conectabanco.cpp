@@ -1,7 +1,7 @@
 #include "gui/database/conectabanco.h"
 
 #include "core/backup/scriptrunner.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "core/report/artwork.h"
 #include "core/settings/settingsstore.h"

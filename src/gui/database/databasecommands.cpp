@@ -4,7 +4,7 @@
 #include "core/backup/databasejob.h"
 #include "core/backup/databaserestore.h"
 #include "core/backup/maintenance.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/messages.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "gui/receipts/receiptscreen.h"
 
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/receipts/receiptstore.h"
 #include "core/messages.h"
 #include "core/text/format.h"

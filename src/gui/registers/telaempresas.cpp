@@ -1,7 +1,7 @@
 #include "gui/registers/telaempresas.h"
 
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/registers/documentvalidator.h"
 #include "core/reports/registerlist.h"
 #include "gui/controls/datagrid.h"

@@ -1,7 +1,7 @@
 #include "gui/registers/telaparametros.h"
 
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"

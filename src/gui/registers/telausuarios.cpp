@@ -2,7 +2,7 @@
 
 #include "core/access/profile.h"
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "core/registers/usuarioscontroller.h"
 #include "core/report/queryrowsource.h"

@@ -1,6 +1,6 @@
 #include "gui/reports/periodreportscreen.h"
 
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "gui/controls/dateedit.h"
 #include "gui/reports/reportpreview.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "gui/registers/telausuarios.h"
 #include "core/db/query.h"
 #include "core/settings/settingsstore.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/database/conectabanco.h"
 #include "gui/database/databasecommands.h"
 #include "gui/registers/telaautonomos.h"

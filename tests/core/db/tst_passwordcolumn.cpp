@@ -1,5 +1,5 @@
 #include "core/db/passwordcolumn.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "core/db/connection.h"
 #include "core/db/connectioncheck.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/db/transaction.h"
 #include "core/settings/settingsstore.h"
 #include "throwawayserver.h"

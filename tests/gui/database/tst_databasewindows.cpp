@@ -4,7 +4,7 @@
 
 #include "core/backup/databasebackup.h"
 #include "core/db/connectionsettings.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/settings/settingsstore.h"
 #include "gui/database/conectabanco.h"
 #include "gui/database/databasecommands.h"

@@ -1,5 +1,5 @@
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/money/money.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbdateedit.h"

@@ -1,5 +1,5 @@
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
 #include "registertest.h"

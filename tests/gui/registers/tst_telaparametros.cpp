@@ -1,5 +1,5 @@
 #include "core/db/query.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/receipts/receiptcalculation.h"
 #include "gui/registers/telaparametros.h"
 #include "scriptedmessages.h"

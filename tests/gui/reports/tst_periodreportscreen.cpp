@@ -3,7 +3,7 @@
 #include "testdatabase.h"
 #include "widgetdriver.h"
 
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/controls/dateedit.h"
 #include "gui/reports/reportpreview.h"
 #include "gui/reports/telarelauto.h"

@@ -1,5 +1,5 @@
 #include "core/access/accesscontrol.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/settings/cripto.h"
 #include "core/settings/passwordhash.h"
 #include "core/settings/settingsstore.h"

@@ -1,4 +1,4 @@
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/settings/settingsstore.h"
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbmaskedit.h"

@@ -1,7 +1,7 @@
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
 #include "core/settings/settingsstore.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "gui/shell/focuscolor.h"

@@ -1,6 +1,6 @@
 #include "registertest.h"
 
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "gui/controls/keynavigator.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"

@@ -1,6 +1,6 @@
 #include "core/settings/settingsstore.h"
 #include "core/db/parametrosupgrade.h"
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 #include "core/db/schemaupgrade.h"
 #include "testdatabase.h"
 

@@ -1,4 +1,4 @@
-#include "core/db/tdm.h"
+#include "core/datamodule/tdm.h"
 
 #include "core/db/connectionmonitor.h"
 #include "core/db/connectionsettings.h"
