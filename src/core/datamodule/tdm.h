@@ -47,6 +47,7 @@ public:
     bool isReconnecting() const { return m_watching && !m_connected; }
     // The last look at the server (operating mode included), taken off this thread.
     const ConnectionCheck::Result &lastCheck() const { return m_lastCheck; }
+    ConnectionMonitor *monitor() const { return m_monitor; }
 
     // The shared queries: the users of the login, the parameters row.
     Query *usuarios() const { return m_usuarios; }

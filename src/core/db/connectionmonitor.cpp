@@ -58,6 +58,22 @@ void ConnectionMonitor::stop()
     m_thread.wait();
 }
 
+void ConnectionMonitor::setPeriod(std::chrono::milliseconds period)
+{
+    const auto ms = int(period.count());
+    if (!m_thread.isRunning()) {
+        m_timer->setInterval(ms);
+        return;
+    }
+    QMetaObject::invokeMethod(m_context, [this, ms] { m_timer->setInterval(ms); }, Qt::BlockingQueuedConnection);
+}
+
+void ConnectionMonitor::waitUntilIdle()
+{
+    if (m_thread.isRunning())
+        QMetaObject::invokeMethod(m_context, [] {}, Qt::BlockingQueuedConnection);
+}
+
 void ConnectionMonitor::look()
 {
     if (m_check)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 
 class QTimer;
@@ -26,6 +27,12 @@ public:
     // Stops looking; waits for a look in progress to end (at most its time-outs).
     void stop();
     bool isRunning() const { return m_thread.isRunning(); }
+    // Time between looks: a second for the program; tests make it shorter so they
+    // wait for looks rather than for a fixed time.
+    void setPeriod(std::chrono::milliseconds period);
+    // Returns once a look in progress has ended; its report is then posted to the
+    // monitor's owner, and after pause() no other look follows.
+    void waitUntilIdle();
 
 signals:
     void checked(const ConnectionCheck::Result &result);

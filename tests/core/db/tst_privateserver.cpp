@@ -1,5 +1,6 @@
 #include "core/db/connection.h"
 #include "core/db/connectioncheck.h"
+#include "core/db/connectionmonitor.h"
 #include "core/datamodule/tdm.h"
 #include "core/db/transaction.h"
 #include "core/settings/settingsstore.h"
@@ -258,7 +259,9 @@ void TestPrivateServer::dataModuleLetsGoAndComesBack()
 
     // Closed on purpose (the connection dialog): it stays closed.
     dm.disconnectMyDB();
-    QTest::qWait(1500);
+    // A look that was on its way reports now; after it, none follows.
+    dm.monitor()->waitUntilIdle();
+    QCoreApplication::processEvents();
     QVERIFY(!dm.isConnected());
     QVERIFY(!dm.MyDB().isOpen());
 }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -153,7 +154,10 @@ void TestReconnect::frozenServerLeavesTheWindowFree()
     QVERIFY(m_server->freeze());
     QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 4000);
     QCOMPARE(m_main->lbBanco->text(), u"CONEXÃO PERDIDA COM A BASE DE DADOS RPA EM 127.0.0.1 - TENTANDO RECONECTAR... "_s);
-    QTest::qWait(3000);
+    // Two looks that the frozen server held for their whole time-out, while the
+    // window went on.
+    QSignalSpy looks(m_dm, &TDM::checked);
+    QTRY_VERIFY_WITH_TIMEOUT(looks.count() >= 2, 8000);
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
     QVERIFY(m_server->thaw());
     QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 4000);
