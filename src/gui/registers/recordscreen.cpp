@@ -7,6 +7,7 @@
 #include "gui/controls/exitwatcher.h"
 #include "gui/controls/toolicons.h"
 #include "gui/controls/keynavigator.h"
+#include "gui/controls/windowlayout.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -246,6 +247,12 @@ void RecordScreen::abandon() { m_controller->abandon(); }
 void RecordScreen::save() { m_controller->save(); }
 void RecordScreen::print() { m_controller->print(); }
 void RecordScreen::startFilter() { m_controller->startFilter(); }
+
+void RecordScreen::setVisible(bool visible)
+{
+    settleLayoutBeforeShow(this, visible); // shown on its own, not in the MDI area
+    QWidget::setVisible(visible);
+}
 
 void RecordScreen::showEvent(QShowEvent *event)
 {

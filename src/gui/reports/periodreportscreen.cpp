@@ -3,6 +3,7 @@
 #include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "gui/controls/dateedit.h"
+#include "gui/controls/windowlayout.h"
 #include "gui/reports/reportpreview.h"
 
 #include <QApplication>
@@ -81,4 +82,10 @@ void PeriodReportScreen::confirm()
 void PeriodReportScreen::cancel()
 {
     close();
+}
+
+void PeriodReportScreen::setVisible(bool visible)
+{
+    settleLayoutBeforeShow(this, visible); // shown on its own, not in the MDI area
+    QWidget::setVisible(visible);
 }

@@ -32,6 +32,9 @@ public slots:
     void confirm(); // SpeedButton4, "Confirma"
     void cancel();  // SpeedButton5, "Cancela"
 
+protected:
+    void setVisible(bool visible) override;
+
 private:
     PeriodReportJob m_job;
 };

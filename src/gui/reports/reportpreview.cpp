@@ -47,11 +47,6 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
                                            : u"Visualização de Impressão - %1"_s.arg(m_doc.docName));
     setModal(true);
     setSizeGripEnabled(true);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    // Without a window manager "maximised" means nothing: take the screen anyway.
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
 
     QToolBar *bar = buildPageBar();
     QToolBar *viewBar = buildViewBar();
@@ -69,6 +64,13 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
 
     connectControls();
     updateState();
+    // The minimum size is known before the window exists, so it is given once.
+    layout->activate();
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    // Without a window manager "maximised" means nothing: take the screen anyway.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -71,7 +71,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("TelaPrincipal"));
     setWindowTitle(caption);
     setFont(arialPixels(12));
-    fitToScreen();
+    fitToScreen(true);
     setWindowIcon(Artwork::trayIcon());
     m_cripto.setKey(SettingsStore::cipherKey());
     Senha = new AccessControl(m_dm ? m_dm->usuarios() : nullptr, &m_cripto, this);
@@ -533,7 +533,7 @@ bool TTelaPrincipal::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TTelaPrincipal::fitToScreen()
+void TTelaPrincipal::fitToScreen(bool screenChanged)
 {
     const QScreen *s = screen();
     if (!s)
@@ -541,7 +541,11 @@ void TTelaPrincipal::fitToScreen()
     QSize frame = frameGeometry().size() - size();
     if (frame.height() <= 0) // not framed yet: room for a title bar and borders
         frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
-    const QSize fit = designMinimum.boundedTo(s->availableGeometry().size() - frame);
+    QSize fit = designMinimum.boundedTo(s->availableGeometry().size() - frame);
+    // Once framed, the minimum only shrinks when the real frame is larger than the
+    // guess: a window that already fits is not told a new minimum at every move.
+    if (!screenChanged && !minimumSize().isEmpty())
+        fit = fit.boundedTo(minimumSize());
     if (fit != minimumSize())
         setMinimumSize(fit);
 }
@@ -550,8 +554,10 @@ bool TTelaPrincipal::event(QEvent *event)
 {
     const bool done = QMainWindow::event(event);
     // The window manager tells the frame's size once the window is framed.
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)
-        fitToScreen();
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        fitToScreen(false);
+    else if (event->type() == QEvent::ScreenChangeInternal)
+        fitToScreen(true);
     return done;
 }
 

@@ -30,7 +30,7 @@ public:
     // The layout's minimum size; on a smaller screen the window keeps to the
     // screen's free area (frame included) instead.
     static const QSize designMinimum;
-    void fitToScreen();
+    void fitToScreen(bool screenChanged); // false: only a new frame size
 
     enum class ReceiptWindow { None, Organizacao, Autonomo, Multi };
     // The receipt window an operating mode opens; exact and case-sensitive.

@@ -2,10 +2,12 @@
 #include "gui/shell/telaprincipal.h"
 #include "core/settings/settingsstore.h"
 #include "core/datamodule/tdm.h"
+#include "core/db/connectionmonitor.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "gui/shell/focuscolor.h"
 #include "gui/controls/keynavigator.h"
+#include "gui/controls/windowlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -240,9 +244,14 @@ void TestTelaPrincipal::timerErrorIsShownOnce()
     QVERIFY(connect(tdb));
     QVERIFY_DB(tdb, tdb.exec(u"DROP TABLE parametros"_s));
     ScriptedMessages boxes;
+    m_dm->monitor()->setPeriod(std::chrono::milliseconds(100));
     m_main = new TTelaPrincipal(m_dm);
+    m_main->Timer1->setInterval(100);
     QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 2500);
-    QTest::qWait(2200); // two more looks at the server, and the ticks with them
+    // Two more looks at the server, and the menu ticks with them.
+    QSignalSpy looks(m_dm, &TDM::checked);
+    QSignalSpy ticks(m_main->Timer1, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(looks.count() >= 2 && ticks.count() >= 2, 5000);
     m_main->updateMenus();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastKind(), u"error"_s);
@@ -338,6 +347,7 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
                        static_cast<QWidget *>(memo), static_cast<QWidget *>(third)})
         layout->addWidget(w);
+    settleLayoutBeforeShow(&form, true);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     first->setFocus();
