@@ -84,20 +84,8 @@ QStringList station(const Connection::Target &target, int index, int count, std:
     return failures;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+bool makeData(TestDatabase &db, int receipts)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int receipts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
-    const int perStation = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
-
-    TestDatabase db(TDM::myDbName);
-    if (!db.isReady()) {
-        out << "database: " << db.error() << Qt::endl;
-        return 1;
-    }
     QElapsedTimer t;
     t.start();
     const bool made =
@@ -117,14 +105,18 @@ int main(int argc, char **argv)
                    u"ANALYZE TABLE movimento, empresas, autonomos"_s.arg(receipts));
     if (!made) {
         out << "data: " << db.error() << Qt::endl;
-        return 1;
+        return false;
     }
     out << receipts << " receipts made on the server in " << t.elapsed() << " ms" << Qt::endl;
+    return true;
+}
 
-    ScriptedMessages boxes;
+TTelaMovimentoAutonomo *openWindow(QApplication &app)
+{
     const double before = residentMb();
     QList<double> opens;
     TTelaMovimentoAutonomo *w = nullptr;
+    QElapsedTimer t;
     for (int run = 0; run < 3; ++run) {
         delete w;
         t.restart();
@@ -137,8 +129,12 @@ int main(int argc, char **argv)
            *std::min_element(opens.begin(), opens.end()), u"< 300 ms"_s);
     out << "    resident memory " << residentMb() << " MB (" << residentMb() - before
         << " MB more than before the window; target < 150 MB)" << Qt::endl;
+    return w;
+}
 
-    // A receipt of organization 1 in a month it already has receipts in.
+// A receipt of organization 1 in a month it already has receipts in.
+void measureCalculation(TTelaMovimentoAutonomo *w)
+{
     w->BTInclui->click();
     Query *m = w->Movimento;
     m->setValue(u"Empresa"_s, 1);
@@ -148,6 +144,7 @@ int main(int argc, char **argv)
     m->setValue(u"Bruto"_s, u"2800.00"_s);
     ReceiptController *c = w->receipts();
     QList<double> calcs;
+    QElapsedTimer t;
     for (int i = 0; i < 200; ++i) {
         t.restart();
         c->grossEntered();
@@ -158,8 +155,13 @@ int main(int argc, char **argv)
         << *std::max_element(calcs.begin(), calcs.end()) << " ms; month total "
         << m->asString(u"Adiantamentos"_s) << Qt::endl;
     w->BTDesiste->click();
+}
 
+bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
+{
+    Query *m = w->Movimento;
     QList<double> saves;
+    QElapsedTimer t;
     for (int i = 0; i < 30; ++i) {
         w->BTInclui->click();
         m->setValue(u"Empresa"_s, 1 + i % 200);
@@ -174,19 +176,22 @@ int main(int argc, char **argv)
         saves << t.nsecsElapsed() / 1e6;
         if (m->asInt(u"Numero"_s) != receipts + i + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
-            return 1;
+            return false;
         }
     }
     figure(u"a save through the window (median of 30)"_s, median(saves), u"< 20 ms"_s);
     out << "    best " << *std::min_element(saves.begin(), saves.end()) << " ms, worst "
         << *std::max_element(saves.begin(), saves.end()) << " ms; the list stands on receipt "
         << m->asInt(u"Numero"_s) << Qt::endl;
-    delete w;
+    return true;
+}
 
-    const int first = db.scalar(u"select max(Numero) from movimento"_s).toInt() + 1;
+bool measureStations(TestDatabase &db, int perStation, int first)
+{
     std::latch start(2);
     QStringList failures[2];
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     std::thread a([&] { failures[0] = station(db.target(), 0, perStation, start); });
     std::thread b([&] { failures[1] = station(db.target(), 1, perStation, start); });
     a.join();
@@ -194,7 +199,7 @@ int main(int argc, char **argv)
     const double elapsed = t.nsecsElapsed() / 1e6;
     if (!failures[0].isEmpty() || !failures[1].isEmpty()) {
         out << "stations failed: " << (failures[0] + failures[1]).join(u"; "_s) << Qt::endl;
-        return 1;
+        return false;
     }
     figure(u"2 stations x %1 saves at once, wall time"_s.arg(perStation), elapsed, u"-"_s);
     out << "    " << QString::number(2 * perStation / (elapsed / 1000), 'f', 0) << " saves a second; "
@@ -204,9 +209,13 @@ int main(int argc, char **argv)
                                       u"where Numero >= %1"_s.arg(first))
                                 .toString();
     out << "    " << numbers << Qt::endl;
+    return true;
+}
 
-    // Replay the saves in number order: every receipt's amounts must be those of a
-    // save that saw all receipts of its organization and month numbered before it.
+// Replays the saves in number order: every receipt's amounts must be those of a
+// save that saw all receipts of its organization and month numbered before it.
+bool replayMatches(TestDatabase &db, int first)
+{
     Query params(db.connectionName());
     params.setSql(u"Select * from parametros"_s);
     params.open();
@@ -244,5 +253,34 @@ int main(int argc, char **argv)
     }
     out << "    month totals as if saved one after the other: " << checked - wrong << " of " << checked
         << " receipts (" << withOthers << " over earlier receipts of their month)" << Qt::endl;
-    return wrong == 0 ? 0 : 1;
+    return wrong == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int receipts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    const int perStation = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
+
+    TestDatabase db(TDM::myDbName);
+    if (!db.isReady()) {
+        out << "database: " << db.error() << Qt::endl;
+        return 1;
+    }
+    if (!makeData(db, receipts))
+        return 1;
+    ScriptedMessages boxes;
+    TTelaMovimentoAutonomo *w = openWindow(app);
+    measureCalculation(w);
+    const bool saved = measureSaves(w, boxes, receipts);
+    delete w;
+    if (!saved)
+        return 1;
+    const int first = db.scalar(u"select max(Numero) from movimento"_s).toInt() + 1;
+    if (!measureStations(db, perStation, first))
+        return 1;
+    return replayMatches(db, first) ? 0 : 1;
 }
