@@ -77,6 +77,30 @@ std::pair<Run, Run> bestOfPairs(int runs, const std::function<Run()> &first, con
     return {a, b};
 }
 
+bool fill(TestDatabase &db, int receipts, QTextStream &out)
+{
+    QElapsedTimer t;
+    t.start();
+    const bool filled = db.exec(QStringLiteral(
+        "INSERT INTO autonomos (Codigo, Nome, CPF, INSS, Endereco, Localidade, Servico, Valor) "
+        "SELECT seq, CONCAT('AUTÔNOMO ', seq, ' DA CONCEIÇÃO'), LPAD(seq, 11, '0'), CONCAT('1.234.', seq), "
+        "CONCAT('Rua das Acácias, ', seq), 'São Paulo - SP', 'Consultoria', 1500.00 FROM seq_1_to_3000;"
+        "INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS) "
+        "SELECT seq, CONCAT('ORGANIZAÇÃO ', seq, ' D''ÁGUA'), LPAD(seq, 14, '0'), 'Recife', 'Serviço', 0, "
+        "IF(seq % 7 = 0, 'S', 'F') FROM seq_1_to_2000;"
+        "INSERT INTO movimento SELECT seq, 1 + seq % 3000, 1 + seq % 2000, "
+        "DATE_ADD('2020-01-01', INTERVAL seq % 2400 DAY), CONCAT('Prestação de serviço nº ', seq, ' – \"projeto\"'), "
+        "CONCAT('P', seq % 50), 'Belo Horizonte', 1000 + (seq % 9000) + 0.37, 12.34, 50.02, 0, 110.00, 0, 0, 0, "
+        "827.64 + (seq % 9000), 200.07 FROM seq_1_to_%1;").arg(receipts));
+    if (!filled) {
+        out << "fill: " << db.error() << Qt::endl;
+        return false;
+    }
+    out << receipts << " receipts, 3000 workers, 2000 organizations generated in " << t.elapsed() << " ms"
+        << Qt::endl;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,25 +117,8 @@ int main(int argc, char **argv)
         out << "database: " << db.error() << Qt::endl;
         return 1;
     }
-    QElapsedTimer t;
-    t.start();
-    const bool filled = db.exec(QStringLiteral(
-        "INSERT INTO autonomos (Codigo, Nome, CPF, INSS, Endereco, Localidade, Servico, Valor) "
-        "SELECT seq, CONCAT('AUTÔNOMO ', seq, ' DA CONCEIÇÃO'), LPAD(seq, 11, '0'), CONCAT('1.234.', seq), "
-        "CONCAT('Rua das Acácias, ', seq), 'São Paulo - SP', 'Consultoria', 1500.00 FROM seq_1_to_3000;"
-        "INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS) "
-        "SELECT seq, CONCAT('ORGANIZAÇÃO ', seq, ' D''ÁGUA'), LPAD(seq, 14, '0'), 'Recife', 'Serviço', 0, "
-        "IF(seq % 7 = 0, 'S', 'F') FROM seq_1_to_2000;"
-        "INSERT INTO movimento SELECT seq, 1 + seq % 3000, 1 + seq % 2000, "
-        "DATE_ADD('2020-01-01', INTERVAL seq % 2400 DAY), CONCAT('Prestação de serviço nº ', seq, ' – \"projeto\"'), "
-        "CONCAT('P', seq % 50), 'Belo Horizonte', 1000 + (seq % 9000) + 0.37, 12.34, 50.02, 0, 110.00, 0, 0, 0, "
-        "827.64 + (seq % 9000), 200.07 FROM seq_1_to_%1;").arg(receipts));
-    if (!filled) {
-        out << "fill: " << db.error() << Qt::endl;
+    if (!fill(db, receipts, out))
         return 1;
-    }
-    out << receipts << " receipts, 3000 workers, 2000 organizations generated in " << t.elapsed() << " ms"
-        << Qt::endl;
 
     const Connection::Target target = db.target();
     ConnectionSettings{target.host, QString::number(target.port), target.database, target.user, target.password}

@@ -43,20 +43,8 @@ void figure(const QString &what, qint64 ms, const QString &target)
     figures.append({what, {target, {ms}}});
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+bool makeData(TestDatabase &db, int receipts, int workers)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int receipts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
-    const int workers = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 100000;
-
-    TestDatabase db(TDM::myDbName);
-    if (!db.isReady()) {
-        out << "database: " << db.error() << Qt::endl;
-        return 1;
-    }
     QElapsedTimer t;
     t.start();
     const bool made = db.exec(QStringLiteral(
@@ -76,74 +64,100 @@ int main(int argc, char **argv)
                                   .arg(receipts));
     if (!made) {
         out << "data: " << db.error() << Qt::endl;
-        return 1;
+        return false;
     }
     out << receipts << " receipts and " << workers << " workers made on the server in " << t.elapsed() << " ms"
         << Qt::endl;
+    return true;
+}
 
+bool measureOnce(QApplication &app, int run)
+{
+    out << "run " << run << Qt::endl;
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.restart();
+    auto *grid = new DataGrid;
+    auto *movimento = new Query(TDM::myDbName, grid);
+    movimento->setSql(QStringLiteral("Select A.*, B.Empresa as Nome from movimento as A, empresas as B\n"
+                                     "where B.Codigo=A.Empresa\norder by data desc, numero desc"));
+    movimento->setKeyFields({QStringLiteral("Numero")});
+    grid->setQuery(movimento);
+    QList<QueryModel::Column> columns;
+    for (const auto &[field, title] : {std::pair{"Numero", "Número"}, {"Data", "Data"}, {"Nome", "Organização"},
+                                      {"Bruto", "Valor Bruto"}}) {
+        QueryModel::Column c;
+        c.field = QString::fromUtf8(field);
+        c.title = QString::fromUtf8(title);
+        c.width = 120;
+        columns << c;
+    }
+    grid->setColumns(columns);
+    grid->resize(683, 400);
+    if (!movimento->open()) {
+        out << "open: " << movimento->lastError() << Qt::endl;
+        return 1;
+    }
+    grid->show();
+    app.processEvents();
+    figure(QStringLiteral("  open the receipts grid (1,000,000 joined, date desc)"), t.elapsed(), QStringLiteral("< 300 ms"));
+    out << "    resident memory " << residentMb() << " MB (" << residentMb() - before << " MB for the grid; target < 150 MB)"
+        << Qt::endl;
+
+    t.restart();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &end);
+    app.processEvents();
+    figure(QStringLiteral("  scroll to the last row (Ctrl+End)"), t.elapsed(), QStringLiteral("< 300 ms"));
+    out << "    last row: receipt " << movimento->asInt(QStringLiteral("Numero")) << Qt::endl;
+
+    t.restart();
+    const bool found = movimento->locate(QStringLiteral("Numero"), 500000 + run);
+    app.processEvents();
+    figure(QStringLiteral("  locate a receipt by number"), t.elapsed(), QStringLiteral("< 300 ms"));
+    out << "    found " << (found ? movimento->asInt(QStringLiteral("Numero")) : -1) << Qt::endl;
+
+    t.restart();
+    for (int i = 0; i < 10; ++i)
+        movimento->fetchMore();
+    app.processEvents();
+    figure(QStringLiteral("  read 10 more pages while scrolling"), t.elapsed(), QStringLiteral("-"));
+    delete grid;
+
+    t.restart();
+    auto *w = new TTelaAutonomos;
+    w->show();
+    app.processEvents();
+    figure(QStringLiteral("  open the self-employed register (100,000 workers)"), t.elapsed(), QStringLiteral("< 300 ms"));
+
+    t.restart();
+    w->controller()->applyFilter(QStringLiteral("0042"));
+    app.processEvents();
+    figure(QStringLiteral("  filter the register by a name fragment"), t.elapsed(), QStringLiteral("< 500 ms"));
+    out << "    " << w->Autonomos->recordCount() << " rows shown" << Qt::endl;
+    delete w;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int receipts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    const int workers = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 100000;
+
+    TestDatabase db(TDM::myDbName);
+    if (!db.isReady()) {
+        out << "database: " << db.error() << Qt::endl;
+        return 1;
+    }
+    if (!makeData(db, receipts, workers))
+        return 1;
     for (int run = 1; run <= 3; ++run) {
-        out << "run " << run << Qt::endl;
-        const double before = residentMb();
-        t.restart();
-        auto *grid = new DataGrid;
-        auto *movimento = new Query(TDM::myDbName, grid);
-        movimento->setSql(QStringLiteral("Select A.*, B.Empresa as Nome from movimento as A, empresas as B\n"
-                                         "where B.Codigo=A.Empresa\norder by data desc, numero desc"));
-        movimento->setKeyFields({QStringLiteral("Numero")});
-        grid->setQuery(movimento);
-        QList<QueryModel::Column> columns;
-        for (const auto &[field, title] : {std::pair{"Numero", "Número"}, {"Data", "Data"}, {"Nome", "Organização"},
-                                          {"Bruto", "Valor Bruto"}}) {
-            QueryModel::Column c;
-            c.field = QString::fromUtf8(field);
-            c.title = QString::fromUtf8(title);
-            c.width = 120;
-            columns << c;
-        }
-        grid->setColumns(columns);
-        grid->resize(683, 400);
-        if (!movimento->open()) {
-            out << "open: " << movimento->lastError() << Qt::endl;
+        if (!measureOnce(app, run))
             return 1;
-        }
-        grid->show();
-        app.processEvents();
-        figure(QStringLiteral("  open the receipts grid (1,000,000 joined, date desc)"), t.elapsed(), QStringLiteral("< 300 ms"));
-        out << "    resident memory " << residentMb() << " MB (" << residentMb() - before << " MB for the grid; target < 150 MB)"
-            << Qt::endl;
-
-        t.restart();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(grid, &end);
-        app.processEvents();
-        figure(QStringLiteral("  scroll to the last row (Ctrl+End)"), t.elapsed(), QStringLiteral("< 300 ms"));
-        out << "    last row: receipt " << movimento->asInt(QStringLiteral("Numero")) << Qt::endl;
-
-        t.restart();
-        const bool found = movimento->locate(QStringLiteral("Numero"), 500000 + run);
-        app.processEvents();
-        figure(QStringLiteral("  locate a receipt by number"), t.elapsed(), QStringLiteral("< 300 ms"));
-        out << "    found " << (found ? movimento->asInt(QStringLiteral("Numero")) : -1) << Qt::endl;
-
-        t.restart();
-        for (int i = 0; i < 10; ++i)
-            movimento->fetchMore();
-        app.processEvents();
-        figure(QStringLiteral("  read 10 more pages while scrolling"), t.elapsed(), QStringLiteral("-"));
-        delete grid;
-
-        t.restart();
-        auto *w = new TTelaAutonomos;
-        w->show();
-        app.processEvents();
-        figure(QStringLiteral("  open the self-employed register (100,000 workers)"), t.elapsed(), QStringLiteral("< 300 ms"));
-
-        t.restart();
-        w->controller()->applyFilter(QStringLiteral("0042"));
-        app.processEvents();
-        figure(QStringLiteral("  filter the register by a name fragment"), t.elapsed(), QStringLiteral("< 500 ms"));
-        out << "    " << w->Autonomos->recordCount() << " rows shown" << Qt::endl;
-        delete w;
     }
     // The best of the runs is the figure least disturbed by the rest of the machine.
     out << "best of 3 (first run):" << Qt::endl;

@@ -80,6 +80,68 @@ bool fill(TestDatabase &db, int receipts)
                       "FROM seq_1_to_%1"_s.arg(receipts));
 }
 
+// What tolvera --relatorio does: read, lay out, write.
+bool measureReport(PeriodReport::Kind kind, const char *label, const QDir &dir)
+{
+    const QString pdf = dir.filePath(u"periodo-%1.pdf"_s.arg(QLatin1StringView(label)));
+    PeriodReportJob job(kind, TDM::myDbName);
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu0 = cpuMs();
+    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s) != PeriodReportJob::Status::Ready) {
+        std::printf("%s: %s\n", label, qPrintable(job.error()));
+        return false;
+    }
+    const qint64 read = t.elapsed(), readCpu = cpuMs() - cpu0;
+    const ReportDocument doc = job.document();
+    const qint64 layout = t.elapsed() - read, layoutCpu = cpuMs() - cpu0 - readCpu;
+    if (!ReportRenderer(doc).writePdf(pdf))
+        return false;
+    const qint64 total = t.elapsed(), totalCpu = cpuMs() - cpu0;
+    std::printf("%s report: %d receipts, %d groups, %d pages\n", label, job.rows().rowCount(),
+                int(doc.outline.size()), doc.pageCount());
+    std::printf("  read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all (%.1f MB file)\n", read,
+                layout, total - read - layout, total, QFileInfo(pdf).size() / 1048576.0);
+    std::printf("  processor time: read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all\n", readCpu,
+                layoutCpu, totalCpu - readCpu - layoutCpu, totalCpu);
+    printMemory("after the PDF");
+    t.restart();
+    if (!job.writeCsv(dir.filePath(u"periodo-%1.csv"_s.arg(QLatin1StringView(label)))))
+        return false;
+    std::printf("  CSV written in %lld ms\n", t.elapsed());
+    return true;
+}
+
+// The window: from the click on "Confirma" to the first page painted in the preview.
+void measurePreview(int run)
+{
+    QElapsedTimer t;
+    TTelaRelAuto window;
+    window.show();
+    window.EDTData1->setDate(QDate(2013, 1, 1));
+    window.EDTData2->setDate(QDate(2013, 12, 31));
+    qint64 shown = -1, shownCpu = -1, cpu0 = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        poll.stop();
+        (void)preview->findChild<QWidget *>(u"pageView"_s)->grab(); // the first page, painted
+        shown = t.elapsed();
+        shownCpu = cpuMs() - cpu0;
+        printMemory("with the preview open");
+        preview->accept();
+    });
+    poll.start();
+    t.restart();
+    cpu0 = cpuMs();
+    window.SpeedButton4->click();
+    std::printf("preview %d: first page shown %lld ms after Confirma (%lld ms of processor time)\n", run, shown,
+                shownCpu);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,61 +173,11 @@ int main(int argc, char **argv)
         {PeriodReport::Kind::Organization, "organization"},
         {PeriodReport::Kind::Project, "project"}};
     for (const auto &[kind, label] : only == u"preview"_s ? decltype(kinds){} : kinds) {
-        // What tolvera --relatorio does: read, lay out, write.
-        const QString pdf = dir.filePath(u"periodo-%1.pdf"_s.arg(QLatin1StringView(label)));
-        PeriodReportJob job(kind, TDM::myDbName);
-        t.restart();
-        const qint64 cpu0 = cpuMs();
-        if (job.run(u"01/01/2013"_s, u"31/12/2013"_s) != PeriodReportJob::Status::Ready) {
-            std::printf("%s: %s\n", label, qPrintable(job.error()));
+        if (!measureReport(kind, label, dir))
             return 1;
-        }
-        const qint64 read = t.elapsed(), readCpu = cpuMs() - cpu0;
-        const ReportDocument doc = job.document();
-        const qint64 layout = t.elapsed() - read, layoutCpu = cpuMs() - cpu0 - readCpu;
-        if (!ReportRenderer(doc).writePdf(pdf))
-            return 1;
-        const qint64 total = t.elapsed(), totalCpu = cpuMs() - cpu0;
-        std::printf("%s report: %d receipts, %d groups, %d pages\n", label, job.rows().rowCount(),
-                    int(doc.outline.size()), doc.pageCount());
-        std::printf("  read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all (%.1f MB file)\n", read,
-                    layout, total - read - layout, total, QFileInfo(pdf).size() / 1048576.0);
-        std::printf("  processor time: read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all\n", readCpu,
-                    layoutCpu, totalCpu - readCpu - layoutCpu, totalCpu);
-        printMemory("after the PDF");
-        t.restart();
-        if (!job.writeCsv(dir.filePath(u"periodo-%1.csv"_s.arg(QLatin1StringView(label)))))
-            return 1;
-        std::printf("  CSV written in %lld ms\n", t.elapsed());
     }
-
-    // The window: from the click on "Confirma" to the first page painted in the preview.
-    for (int run = 1; run <= (only == u"pdf"_s ? 0 : 3); ++run) {
-        TTelaRelAuto window;
-        window.show();
-        window.EDTData1->setDate(QDate(2013, 1, 1));
-        window.EDTData2->setDate(QDate(2013, 12, 31));
-        qint64 shown = -1, shownCpu = -1, cpu0 = 0;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
-            if (!preview)
-                return;
-            poll.stop();
-            (void)preview->findChild<QWidget *>(u"pageView"_s)->grab(); // the first page, painted
-            shown = t.elapsed();
-            shownCpu = cpuMs() - cpu0;
-            printMemory("with the preview open");
-            preview->accept();
-        });
-        poll.start();
-        t.restart();
-        cpu0 = cpuMs();
-        window.SpeedButton4->click();
-        std::printf("preview %d: first page shown %lld ms after Confirma (%lld ms of processor time)\n", run, shown,
-                    shownCpu);
-    }
+    for (int run = 1; run <= (only == u"pdf"_s ? 0 : 3); ++run)
+        measurePreview(run);
     printMemory("at the end");
     return 0;
 }
