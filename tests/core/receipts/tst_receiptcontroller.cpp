@@ -334,6 +334,7 @@ void TestReceiptController::multiKeepsOrganizationsApart()
     QVERIFY(q.setValue(u"Empresa"_s, 2));
     m_boxes->answerYes();
     m_receipts->alimonyEntered();
+    QVERIFY(!m_view->panel);
     QCOMPARE(stored(1, u"Empresa"_s), u"2"_s);
     QVERIFY(enter({{2013, 5, 20}, 1, u"AULA"_s, u"SANTOS"_s}));
     QCOMPARE(q.asInt(u"Empresa"_s), 2); // the organization of the receipt under the cursor
@@ -342,6 +343,7 @@ void TestReceiptController::multiKeepsOrganizationsApart()
     QCOMPARE(q.asString(u"INSS"_s), u"308.00"_s);
     m_boxes->answerYes();
     m_receipts->save();
+    QVERIFY(!m_view->panel);
     QCOMPARE(stored(2, u"Empresa, Adiantamentos, INSS, IRPF, Liquido"_s), u"1/0.00/308.00/46.65/2305.35"_s);
     QVERIFY(m_db->scalar(u"select INSSEmpresa from movimento where Numero = 2"_s).isNull());
 }
