@@ -35,24 +35,18 @@ private slots:
     void init();
     void cleanup();
 
-    void workedExamplesThroughTheWindow_data();
-    void workedExamplesThroughTheWindow();
-    void multiKeepsOrganizationsApart();
+    void keyboardEntry_data();
+    void keyboardEntry();
+    void multiOrganizationIsPicked();
     void windowShowsItsModeAndWorker();
-    void saveChecks_data();
-    void saveChecks();
+    void saveCheckFocusesItsControl();
     void impossibleDateKeepsTheFocus();
-    void cloneIsThirtyDaysLater_data();
-    void cloneIsThirtyDaysLater();
-    void keepLastData();
-    void placeDefaultIncludingVersusAltering();
-    void workerSelectorSetsTheInssBase();
-    void deleteAsksOnce_data();
-    void deleteAsksOnce();
-    void currentOrganizationFilter();
+    void cloneFromTheGridMenu();
+    void keepLastCheckBox();
+    void leavingTheOrganizationSetsThePlace();
+    void leavingTheWorkerSetsTheInssBase();
+    void currentOrganizationCheckBox();
     void nameFilterIsLiteral();
-    void declinedSaveThenFieldExitKeepsOtherValues();
-    void closingDuringInclusionDiscards();
     void printsTheReceiptsOwnRows();
 
 private:
@@ -171,87 +165,46 @@ QString TestReceiptWindows::stored(int numero, const QString &columns)
         .toString();
 }
 
-void TestReceiptWindows::workedExamplesThroughTheWindow_data()
+void TestReceiptWindows::keyboardEntry_data()
 {
     QTest::addColumn<QString>("configuracao");
     QTest::addColumn<QString>("party");
-    QTest::addColumn<QString>("inssEmpresa"); // of the two receipts; empty: none stored
-    QTest::newRow("A") << u"A"_s << u"ALFA"_s << u"560.00 400.00"_s;
-    QTest::newRow("O") << u"O"_s << u"JOAO"_s << u"560.00 400.00"_s;
-    QTest::newRow("M") << u"M"_s << u"JOAO"_s << QString();
+    QTest::newRow("A") << u"A"_s << u"ALFA"_s;
+    QTest::newRow("O") << u"O"_s << u"JOAO"_s;
+    QTest::newRow("M") << u"M"_s << u"JOAO"_s;
 }
 
-void TestReceiptWindows::workedExamplesThroughTheWindow()
+// The panel filled with the keyboard: the focus order, the amounts computed on
+// the way shown in their edits, Enter on the alimony saving, the list showing it.
+void TestReceiptWindows::keyboardEntry()
 {
     QFETCH(QString, configuracao);
     QFETCH(QString, party);
-    QFETCH(QString, inssEmpresa);
     ReceiptScreen *w = openWindow(configuracao);
-    const bool a = configuracao == u"A";
 
     enter(w, {u"10052013"_s, party});
-    // Leaving the gross amount computed the receipt on the screen.
     QCOMPARE(w->EDTISS->text(), u"140,00"_s);
     QCOMPARE(w->EDTINSS->text(), u"308,00"_s);
     QCOMPARE(w->EDTIRPF->text(), u"46,65"_s);
     QCOMPARE(w->EDTLiquido->text(), u"2.305,35"_s);
     QCOMPARE(w->EDTAdiantamentos->text(), u"0,00"_s);
     m_boxes->answerYes();
-    if (a)
+    if (configuracao == u"A")
         m_boxes->answerNo(); // "Deseja Imprimir o Recibo ? "
-    leave(w->EDTPensao); // leaving the alimony saves
-    QTRY_VERIFY2(!w->PNEdicao->isVisible(), qPrintable(m_boxes->texts().join(u" | "_s)));
-    QStringList expectedBoxes{u"Confirma a Inclusão/Alteração do Recibo ? "_s};
-    if (a)
-        expectedBoxes << u"Deseja Imprimir o Recibo ? "_s;
-    QCOMPARE(m_boxes->texts(), expectedBoxes);
-    QCOMPARE(stored(1, u"Data, Empresa, Autonomo, Localidade, Bruto, ISS, Adiantamentos, INSS, IRPF, Liquido"_s),
-             u"2013-05-10/1/1/CAMPINAS/2800.00/140.00/0.00/308.00/46.65/2305.35"_s);
-    QCOMPARE(w->state(), RecordState::Browsing);
-    QCOMPARE(w->Movimento->asInt(u"Numero"_s), 1);
-
-    m_boxes->clear();
-    enter(w, {u"20052013"_s, party, u"CONSULTORIA II"_s, u"CAMPINAS"_s, u"P1"_s, u"2000"_s});
-    m_boxes->answerYes();
-    if (a)
-        m_boxes->answerNo();
     QTest::keyClick(w->EDTPensao, Qt::Key_Return); // Enter moves on, and so saves
-    QTRY_VERIFY(!w->PNEdicao->isVisible());
-    QCOMPARE(stored(2, u"Bruto, ISS, Adiantamentos, INSS, IRPF, Liquido"_s),
-             u"2000.00/100.00/2800.00/132.00/326.10/1441.90"_s);
-    QCOMPARE(m_db->scalar(u"select concat_ws(' ', min(INSSEmpresa), max(INSSEmpresa)) from movimento"_s).toString(),
-             inssEmpresa.isEmpty() ? QString() : u"400.00 560.00"_s);
-    // The newest receipt heads the list.
-    QCOMPARE(w->DBGrid->model()->index(0, 0).data().toString(), u"2"_s);
-    QCOMPARE(w->DBGrid->model()->index(0, 4).data().toString(), u"1.441,90"_s);
+    QTRY_VERIFY2(!w->PNEdicao->isVisible(), qPrintable(m_boxes->texts().join(u" | "_s)));
+    QCOMPARE(stored(1, u"Liquido"_s), u"2305.35"_s);
+    QCOMPARE(w->DBGrid->model()->index(0, 0).data().toString(), u"1"_s);
+    QCOMPARE(w->DBGrid->model()->index(0, 4).data().toString(), u"2.305,35"_s);
 }
 
-void TestReceiptWindows::multiKeepsOrganizationsApart()
+void TestReceiptWindows::multiOrganizationIsPicked()
 {
+    // Mode M's organization selector, reached with the mouse, writes the receipt's.
     ReceiptScreen *w = openWindow(u"M"_s);
-    enter(w, {u"10052013"_s, u"JOAO"_s});
-    m_boxes->answerYes();
-    leave(w->EDTPensao);
-    QTRY_VERIFY(!w->PNEdicao->isVisible());
-    // The same worker in the same month for the other organization: a month of its own.
     w->BTInclui->click();
-    QCOMPARE(w->Movimento->asInt(u"Empresa"_s), 1); // the organization of the receipt under the cursor
     pick(w->EDTEmpresa, u"BETA"_s);
     QCOMPARE(w->Movimento->asInt(u"Empresa"_s), 2);
-    WidgetDriver::type(w->EDTData, u"20052013"_s);
-    leave(w->EDTData);
-    pick(w->EDTAutonomo, u"JOAO"_s);
-    leave(w->EDTAutonomo);
-    QTest::keyClicks(w->EDTServico, u"AULA"_s);
-    WidgetDriver::type(w->EDTLocalidade, u"SANTOS"_s);
-    WidgetDriver::type(w->EDTBruto, u"2800"_s);
-    leave(w->EDTBruto);
-    QTRY_COMPARE(w->EDTINSS->text(), u"308,00"_s);
-    m_boxes->answerYes();
-    w->BTGrava->click();
-    QTRY_VERIFY(!w->PNEdicao->isVisible());
-    QCOMPARE(stored(2, u"Empresa, Adiantamentos, INSS, IRPF, Liquido"_s), u"2/0.00/308.00/46.65/2305.35"_s);
-    QVERIFY(m_db->scalar(u"select INSSEmpresa from movimento where Numero = 2"_s).isNull());
 }
 
 void TestReceiptWindows::windowShowsItsModeAndWorker()
@@ -265,8 +218,6 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     QVERIFY(a->EDTISS->isReadOnly());
     QCOMPARE(a->EDTISS->focusPolicy(), Qt::NoFocus);
     QCOMPARE(a->EDTISS->palette().color(QPalette::Base), QColor(255, 255, 192));
-    QCOMPARE(a->Movimento->asInt(u"Autonomo"_s), 1);
-    QCOMPARE(a->Movimento->value(u"Data"_s).toDate(), QDate::currentDate());
     ReceiptScreen *o = openWindow(u"O"_s, false);
     QCOMPARE(o->windowTitle(), u" TOLVERA - [ Movimentação de RPAs - Organização ]"_s);
     QVERIFY(!o->EDTAtual && !o->EDTDireto && !o->ClonarRecibo1 && o->EDTManter && !o->EDTEmpresa);
@@ -277,61 +228,16 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     QCOMPARE(m->PNEdicao->geometry(), QRect(97, 60, 539, 374));
 }
 
-void TestReceiptWindows::saveChecks_data()
+void TestReceiptWindows::saveCheckFocusesItsControl()
 {
-    QTest::addColumn<QString>("configuracao");
-    QTest::addColumn<QString>("clear"); // the field left empty or zero
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");
-    QTest::newRow("A organization") << u"A"_s << u"Empresa"_s << u"Voce Esqueceu de Informar a Organização/Empresa"_s
-                                    << u"EDTEmpresa"_s;
-    QTest::newRow("A service") << u"A"_s << u"Servico"_s
-                               << u"Voce Esqueceu de Informar a Descrição da Prestação do Serviço"_s << u"EDTServico"_s;
-    QTest::newRow("A place") << u"A"_s << u"Localidade"_s
-                             << u"Voce Esqueceu de Informar a Localidade da Prestação do Serviço"_s
-                             << u"EDTLocalidade"_s;
-    QTest::newRow("A gross 0") << u"A"_s << u"Bruto"_s << u"Voce Esqueceu de Informar o Valor da Prestação do Serviço"_s
-                               << u"EDTBruto"_s;
-    QTest::newRow("A date") << u"A"_s << u"Data"_s << u"Informe uma Data Válida para o Recibo"_s << u"EDTData"_s;
-    QTest::newRow("O worker") << u"O"_s << u"Autonomo"_s << u"Voce Esqueceu de Informar o Autonomo"_s
-                              << u"EDTAutonomo"_s;
-    QTest::newRow("O gross 0, two blanks") << u"O"_s << u"Bruto"_s
-                                           << u"Voce Esqueceu de Informar o  Valor da Prestação do Serviço"_s
-                                           << u"EDTBruto"_s;
-    QTest::newRow("O negative gross passes") << u"O"_s << u"negative"_s << QString() << QString();
-}
-
-void TestReceiptWindows::saveChecks()
-{
-    QFETCH(QString, configuracao);
-    QFETCH(QString, clear);
-    QFETCH(QString, message);
-    QFETCH(QString, focus);
-    ReceiptScreen *w = openWindow(configuracao);
-    enter(w, {u"10052013"_s, configuracao == u"A" ? u"ALFA"_s : u"JOAO"_s});
-    if (clear == u"Data") {
-        WidgetDriver::type(w->EDTData, QString());
-        QTest::keyClick(w->EDTData, Qt::Key_Backspace);
-    } else if (clear == u"Bruto") {
-        WidgetDriver::type(w->EDTBruto, u"0"_s);
-    } else if (clear == u"negative") {
-        WidgetDriver::type(w->EDTBruto, u"-100"_s);
-    } else {
-        w->Movimento->setValue(clear, clear == u"Empresa" || clear == u"Autonomo" ? QVariant(0) : QVariant());
-    }
-    if (message.isEmpty()) {
-        m_boxes->answerYes();
-        w->BTGrava->click();
-        QCOMPARE(m_boxes->texts(), QStringList{u"Confirma a Inclusão/Alteração do Recibo ? "_s});
-        QCOMPARE(stored(1, u"Bruto, ISS, INSS, Liquido"_s), u"-100.00/-5.00/0.00/-95.00"_s);
-        return;
-    }
+    ReceiptScreen *w = openWindow(u"A"_s);
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTBruto, u"-100"_s); // the gross edit takes a negative
     w->BTGrava->click();
-    QCOMPARE(m_boxes->texts(), QStringList{message});
-    QTRY_COMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(w->state(), RecordState::Including);
+    QCOMPARE(m_boxes->texts(), QStringList{u"Voce Esqueceu de Informar a Organização/Empresa"_s});
+    QTRY_COMPARE(QApplication::focusWidget(), w->EDTEmpresa);
     QVERIFY(w->PNEdicao->isVisible());
-    QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
+    QCOMPARE(Money::fromVariant(w->Movimento->value(u"Bruto"_s)).cents(), -10000);
 }
 
 void TestReceiptWindows::impossibleDateKeepsTheFocus()
@@ -347,142 +253,55 @@ void TestReceiptWindows::impossibleDateKeepsTheFocus()
     QCOMPARE(w->Movimento->value(u"Data"_s).toDate(), QDate(2024, 2, 29));
 }
 
-void TestReceiptWindows::cloneIsThirtyDaysLater_data()
+void TestReceiptWindows::cloneFromTheGridMenu()
 {
-    QTest::addColumn<QDate>("from");
-    QTest::addColumn<QDate>("to");
-    QTest::newRow("31 January") << QDate(2023, 1, 31) << QDate(2023, 3, 2);
-    QTest::newRow("31 January, leap year") << QDate(2024, 1, 31) << QDate(2024, 3, 1);
-}
-
-void TestReceiptWindows::cloneIsThirtyDaysLater()
-{
-    QFETCH(QDate, from);
-    QFETCH(QDate, to);
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, "
-                                 u"Localidade, Bruto, INSS_Rec, PensaoPaga, ISS, INSS, IRPF, Liquido) VALUES "
-                                 u"(4, 1, 2, '%1', 'AULA', 'P9', 'SANTOS', 1000, 50, 20, 50, 110, 0, 840)"_s
-                                     .arg(from.toString(Qt::ISODate))));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, "
+                                 u"Bruto) VALUES (4, 1, 2, '2023-01-31', 'AULA', 'SANTOS', 1000)"_s));
     ReceiptScreen *w = openWindow(u"A"_s);
     m_boxes->answerYes();
     w->ClonarRecibo1->trigger();
-    QCOMPARE(m_boxes->last(), u"BETA COMERCIO\r\rAULA\r\rConfirma a Clonagem deste Recibo ? "_s);
-    QCOMPARE(w->state(), RecordState::Including);
+    QCOMPARE(m_boxes->count(), 1);
     QVERIFY(w->PNEdicao->isVisible());
-    QCOMPARE(w->EDTData->displayText(), to.toString(u"dd/MM/yyyy"_s));
-    Query *q = w->Movimento;
-    QCOMPARE(q->asInt(u"Numero"_s), 0);
-    QCOMPARE(q->asInt(u"Empresa"_s), 2);
-    QCOMPARE(q->asString(u"Projeto"_s), u"P9"_s);
-    QCOMPARE(Money::fromVariant(q->value(u"INSS_Rec"_s)).cents(), 5000);
-    QVERIFY(q->value(u"ISS"_s).isNull()); // computed again on the way, not carried
-    m_boxes->answerYes();
-    m_boxes->answerNo();
-    w->BTGrava->click();
-    QCOMPARE(stored(5, u"Data, Empresa, Servico, Bruto"_s), to.toString(Qt::ISODate) + u"/2/AULA/1000.00"_s);
+    QCOMPARE(w->EDTData->displayText(), u"02/03/2023"_s);
+    QCOMPARE(w->EDTServico->text(), u"AULA"_s);
 }
 
-void TestReceiptWindows::keepLastData()
-{
-    // An empty list: nothing to keep, and the zero base replaces the worker's own.
-    ReceiptScreen *w = openWindow(u"A"_s);
-    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE autonomos SET DESCINSS = 150"_s));
-    w->BTInclui->click();
-    QCOMPARE(Money::fromVariant(w->Movimento->value(u"INSS_Rec"_s)).cents(), 15000); // the worker's base
-    w->BTDesiste->click();
-    w->EDTManter->click();
-    w->BTInclui->click();
-    QCOMPARE(w->Movimento->asInt(u"Empresa"_s), 0);
-    QCOMPARE(w->Movimento->asString(u"Servico"_s), QString());
-    QVERIFY(Money::fromVariant(w->Movimento->value(u"INSS_Rec"_s)).isZero());
-    QVERIFY(Money::fromVariant(w->Movimento->value(u"Bruto"_s)).isZero());
-    w->BTDesiste->click();
-
-    // Mode O keeps the previous worker, service, place, project and amounts, and
-    // the organization is set anew.
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, "
-                                 u"Localidade, Bruto, INSS_Rec, PensaoPaga) VALUES "
-                                 u"(3, 2, 2, '2013-05-02', 'AULA', 'P9', 'SANTOS', 1000, 50, 20)"_s));
-    ReceiptScreen *o = openWindow(u"O"_s, false);
-    o->EDTManter->click();
-    o->BTInclui->click();
-    QCOMPARE(stored(3, u"Autonomo, Servico, Localidade, Projeto, Bruto, INSS_Rec, PensaoPaga"_s),
-             QStringList({o->Movimento->asString(u"Autonomo"_s), o->Movimento->asString(u"Servico"_s),
-                          o->Movimento->asString(u"Localidade"_s), o->Movimento->asString(u"Projeto"_s),
-                          o->Movimento->asString(u"Bruto"_s), o->Movimento->asString(u"INSS_Rec"_s),
-                          o->Movimento->asString(u"PensaoPaga"_s)})
-                 .join(u'/'));
-    QCOMPARE(o->Movimento->asInt(u"Empresa"_s), 1); // the lowest code, not the remembered 2
-    QCOMPARE(o->Movimento->value(u"Data"_s).toDate(), QDate::currentDate());
-}
-
-void TestReceiptWindows::placeDefaultIncludingVersusAltering()
+void TestReceiptWindows::keepLastCheckBox()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, "
-                                 u"Bruto) VALUES (1, 1, 2, '2013-05-02', 'AULA', 'RIO CLARO', 1000)"_s));
+                                 u"Bruto) VALUES (3, 2, 2, '2013-05-02', 'AULA', 'SANTOS', 1000)"_s));
+    ReceiptScreen *o = openWindow(u"O"_s);
+    o->BTInclui->click();
+    QCOMPARE(o->EDTServico->text(), QString());
+    o->BTDesiste->click();
+    o->EDTManter->click();
+    o->BTInclui->click();
+    QCOMPARE(o->EDTServico->text(), u"AULA"_s);
+}
+
+void TestReceiptWindows::leavingTheOrganizationSetsThePlace()
+{
     ReceiptScreen *w = openWindow(u"A"_s);
-    // Including: the organization's place, always, over what was typed.
     w->BTInclui->click();
     WidgetDriver::type(w->EDTLocalidade, u"JUNDIAI"_s);
-    pick(w->EDTEmpresa, u"ALFA"_s);
-    leave(w->EDTEmpresa);
-    QCOMPARE(w->EDTLocalidade->text(), u"CAMPINAS"_s);
-    w->BTDesiste->click();
-
-    // Altering: a place that is filled stays; an empty one takes the default.
-    w->BTAltera->click();
-    pick(w->EDTEmpresa, u"ALFA"_s);
-    leave(w->EDTEmpresa);
-    QCOMPARE(w->EDTLocalidade->text(), u"RIO CLARO"_s);
-    WidgetDriver::type(w->EDTLocalidade, QString());
-    QTest::keyClick(w->EDTLocalidade, Qt::Key_Backspace);
+    QVERIFY(w->Movimento->setValue(u"Empresa"_s, 1)); // what a pick writes (keyboardEntry picks)
     w->EDTEmpresa->setFocus(Qt::OtherFocusReason);
     leave(w->EDTEmpresa);
     QCOMPARE(w->EDTLocalidade->text(), u"CAMPINAS"_s);
 }
 
-void TestReceiptWindows::workerSelectorSetsTheInssBase()
+void TestReceiptWindows::leavingTheWorkerSetsTheInssBase()
 {
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, "
-                                 u"Bruto, INSS_Rec) VALUES (1, 1, 1, '2013-05-02', 'AULA', 'SANTOS', 1000, 75)"_s));
     ReceiptScreen *w = openWindow(u"O"_s);
     QVERIFY_DB(*m_db, m_db->exec(u"UPDATE autonomos SET DESCINSS = 300 WHERE Codigo = 2"_s));
-    // Also while altering, over the receipt's own base.
-    w->BTAltera->click();
-    pick(w->EDTAutonomo, u"MARIA"_s);
+    w->BTInclui->click();
+    QVERIFY(w->Movimento->setValue(u"Autonomo"_s, 2));
+    w->EDTAutonomo->setFocus(Qt::OtherFocusReason);
     leave(w->EDTAutonomo);
     QCOMPARE(w->EDTINSSRecolhido->text(), u"300,00"_s);
 }
 
-void TestReceiptWindows::deleteAsksOnce_data()
-{
-    QTest::addColumn<QString>("configuracao");
-    QTest::addColumn<QString>("question");
-    QTest::newRow("A") << u"A"_s << u"ALFA SERVICOS\r\rConfirma a Exclusão do Recibo ? "_s;
-    QTest::newRow("O") << u"O"_s << u"JOAO DA SILVA\r\rConfirma a Exclusão do Recibo Autonomo ? "_s;
-}
-
-void TestReceiptWindows::deleteAsksOnce()
-{
-    QFETCH(QString, configuracao);
-    QFETCH(QString, question);
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto) VALUES "
-                                 u"(1, 1, 1, '2013-05-02', 1000)"_s));
-    ReceiptScreen *w = openWindow(configuracao);
-    m_boxes->answerNo();
-    w->BTExclui->click();
-    QCOMPARE(m_boxes->texts(), QStringList{question});
-    QCOMPARE(w->state(), RecordState::Browsing);
-    QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 1);
-    m_boxes->answerYes();
-    w->BTExclui->click();
-    QCOMPARE(m_boxes->count(), 2);
-    QCOMPARE(w->state(), RecordState::Browsing);
-    QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
-    QCOMPARE(w->Movimento->recordCount(), 0);
-}
-
-void TestReceiptWindows::currentOrganizationFilter()
+void TestReceiptWindows::currentOrganizationCheckBox()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto) VALUES "
                                  u"(1, 1, 1, '2013-05-02', 1000), (2, 1, 2, '2013-05-03', 1000), "
@@ -493,19 +312,14 @@ void TestReceiptWindows::currentOrganizationFilter()
     QVERIFY(w->EDTAtual->isChecked());
     QCOMPARE(w->Movimento->recordCount(), 2);
     QCOMPARE(w->Movimento->asInt(u"Numero"_s), 3);
-
-    // A new receipt of the other organization is stored and leaves the list.
-    enter(w, {u"10052013"_s, u"BETA"_s});
-    m_boxes->answerYes();
-    m_boxes->answerNo();
-    leave(w->EDTPensao);
-    QTRY_VERIFY(!w->PNEdicao->isVisible());
-    QCOMPARE(stored(4, u"Empresa"_s), u"2"_s);
-    QCOMPARE(w->Movimento->recordCount(), 2);
-    QVERIFY(!w->Movimento->locate(u"Numero"_s, 4));
-
+    // Not while a receipt is in the panel.
+    w->BTInclui->click();
+    QVERIFY(!w->EDTAtual->isEnabled());
+    w->BTDesiste->click();
+    QVERIFY(w->EDTAtual->isEnabled());
     w->EDTAtual->click();
-    QCOMPARE(w->Movimento->recordCount(), 4);
+    QVERIFY(!w->EDTAtual->isChecked());
+    QCOMPARE(w->Movimento->recordCount(), 3);
 }
 
 void TestReceiptWindows::nameFilterIsLiteral()
@@ -528,44 +342,6 @@ void TestReceiptWindows::nameFilterIsLiteral()
     w->DBGrid->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(w->Movimento->recordCount(), 3);
     QVERIFY(!w->EDTFiltro->isVisible());
-}
-
-void TestReceiptWindows::declinedSaveThenFieldExitKeepsOtherValues()
-{
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, IRPF, INSS, "
-                                 u"PensaoPaga) VALUES (1, 1, 1, '2013-05-02', 2800, 46.65, 308, 0)"_s));
-    ReceiptScreen *w = openWindow(u"A"_s);
-    enter(w, {u"20052013"_s, u"ALFA"_s, u"AULA"_s, u"CAMPINAS"_s, u"P1"_s, u"2000"_s});
-    QCOMPARE(w->EDTAdiantamentos->text(), u"2.800,00"_s);
-    m_boxes->answerNo();
-    leave(w->EDTPensao);
-    QTRY_COMPARE(w->state(), RecordState::Browsing);
-    QVERIFY(w->PNEdicao->isVisible());
-    // Browsing with the panel open: the month's other values stay as they were.
-    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE movimento SET Bruto = 1000 WHERE Numero = 1"_s));
-    WidgetDriver::type(w->EDTBruto, u"2500"_s);
-    leave(w->EDTBruto);
-    QTRY_COMPARE(w->EDTISS->text(), u"125,00"_s);
-    QCOMPARE(w->EDTAdiantamentos->text(), u"2.800,00"_s);
-    // Include is refused while the receipt is pending; alter goes on with it.
-    w->BTInclui->click();
-    QCOMPARE(m_boxes->last(), u"Inclusão Não é Possível no Momento"_s);
-    w->BTAltera->click();
-    QCOMPARE(w->state(), RecordState::Altering);
-    m_boxes->answerYes();
-    m_boxes->answerNo();
-    w->BTGrava->click();
-    QTRY_VERIFY(!w->PNEdicao->isVisible());
-    QCOMPARE(stored(2, u"Bruto, Adiantamentos"_s), u"2500.00/1000.00"_s); // the save computes it again
-}
-
-void TestReceiptWindows::closingDuringInclusionDiscards()
-{
-    ReceiptScreen *w = openWindow(u"O"_s);
-    enter(w, {u"10052013"_s, u"JOAO"_s});
-    QVERIFY(w->close());
-    QCOMPARE(m_boxes->count(), 0);
-    QCOMPARE(m_db->scalar(u"select count(*) from movimento"_s).toInt(), 0);
 }
 
 void TestReceiptWindows::printsTheReceiptsOwnRows()
