@@ -16,6 +16,7 @@ class TDM;
 //   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
+//   tolvera --estacao ARQUIVO
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -62,6 +63,7 @@ private:
     int periodReport();
     int backup();
     int restore();
+    int joinOffice();
     int onDatabase(const QString &option, const QString &missing, const QString &failed,
                    const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;
