@@ -7,7 +7,8 @@
 #   --sem-exemplos   leave out the sample organizations and workers
 #   --banco-vazio    create the tables only: no tax tables, no samples
 #   --recriar        move the current settings aside and start as on a first run
-#                    (data already in the private server is kept)
+#                    (data already in the private server is kept; the other
+#                    sections of the settings are carried over)
 # and for an office with several machines (escritorio.sh):
 #   --servidor-escritorio [--endereco A.B.C.D]   this machine's private server
 #                    becomes the office's server, over TLS, started with the machine
@@ -71,6 +72,7 @@ MariaDB particular na pasta de dados do usuário e o banco RPA. Opções desse i
   --sem-exemplos   sem os cadastros de exemplo
   --banco-vazio    só as tabelas: sem tabelas de impostos nem exemplos
   --recriar        guarda a configuração atual ao lado e começa como na primeira vez
+                   (pede confirmação num terminal; recusa com o programa aberto)
 
 Vários computadores no escritório (um guarda os dados, os outros são estações):
   --servidor-escritorio [--endereco A.B.C.D]
@@ -194,6 +196,12 @@ if [[ -n "$office_command" ]]; then
 fi
 
 if [[ $recreate -eq 1 && -f "$settings" ]]; then
+  copies_running && fail "O TOLVERA está aberto: feche todas as cópias do programa antes de usar --recriar."
+  [[ -t 0 ]] || fail "tolvera --recriar pede confirmação: rode-o num terminal."
+  echo "--recriar guarda as configurações atuais ($settings) ao lado e faz uma nova conexão com"
+  echo "o servidor particular, com uma nova senha. Os dados do servidor particular ficam."
+  read -r -p "Continuar? [s/N] " answer || answer=""
+  [[ "$answer" =~ ^[sS] ]] || { echo "Nada foi mudado."; exit 1; }
   aside="$settings.antigo-$(date +%Y%m%d-%H%M%S)"
   mv "$settings" "$aside"
   echo "Configurações anteriores guardadas em $aside"
@@ -237,6 +245,12 @@ Password=$password
 [ServidorPrivado]
 Pasta=$private
 INI
+    # The rest of the old settings (other sections) goes on as it was.
+    if [[ -n "${aside:-}" ]]; then
+      awk '/^[ \t]*\[.*\][ \t]*$/ { s = tolower($0); gsub(/^[ \t]*\[[ \t]*|[ \t]*\][ \t]*$/, "", s)
+                                      keep = s != "db" && s != "servidorprivado"; if (keep) print "" }
+           keep' "$aside" >>"$settings"
+    fi
   )
   chmod 600 "$settings"
   if office_active; then set_setting DB TlsCa "$office/ca.pem"; fi
@@ -278,7 +292,7 @@ if [[ $stops_with_program -eq 1 ]]; then
   exec 8>"$private/.em-uso.lock"
   flock -s 8
 fi
-# Every running copy holds this one: --servidor-escritorio waits for none.
+# Every running copy holds this one: --recriar and --servidor-escritorio wait for none.
 exec 6>"$private/.programa.lock"
 flock -s 6
 flock -u 9
