@@ -12,6 +12,15 @@ unit_name=tolvera-escritorio.service
 
 office_active() { [[ -f "$office/endereco" ]]; }
 
+# The office address is still this machine's: else the server could not listen on it.
+office_check_address() {
+  local address
+  address=$(cut -d/ -f1 "$office/endereco")
+  ip -4 -o addr show 2>/dev/null | grep -q " $address/" \
+    || fail "O endereço do servidor do escritório, $address, não está neste computador agora (a rede mudou ou ainda não ligou).
+Se o endereço mudou, rode de novo  tolvera --servidor-escritorio  e troque o servidor na janela de conexão de cada estação."
+}
+
 # The server's options in office mode, one a line.
 office_options() {
   local address
@@ -177,13 +186,20 @@ office_configure() {
   make_certificates "$office" "${names[@]}" || fail "Não foi possível fazer os certificados em $office."
   echo "$address" >"$office/endereco"
   echo "$network" >"$office/rede"
-  # The server starts again with the address, the certificate and TLS required.
+  # The server starts again with the address, the certificate and TLS required;
+  # by the service when there is one, so that systemd keeps it.
   "$here/dbserver.sh" stop "$datadir"
-  start_private
+  service_note=""
+  if register_service; then
+    flock -u 9 # the service's own start takes the start's lock
+    systemctl --user start "$unit_name" >/dev/null 2>&1 \
+      || service_note+="
+  AVISO: o serviço não ligou agora (veja: systemctl --user status $unit_name); o servidor foi ligado sem ele."
+    flock 9
+  fi
+  start_private # nothing to do when the service started it
   lock_down
   set_setting DB TlsCa "$office/ca.pem"
-  service_note=""
-  register_service || true
   cat <<TXT
 Este computador é agora o servidor do escritório.
   Endereço: ${address%/*}, porta $(cat "$private/port"); estações aceitas da rede $network, só com TLS.

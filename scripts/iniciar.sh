@@ -145,7 +145,10 @@ start_private() {
   mkdir -p "$files"
   chmod 700 "$files"
   local extra=()
-  if office_active; then mapfile -t extra < <(office_options); fi
+  if office_active; then
+    "$here/dbserver.sh" running "$datadir" || office_check_address
+    mapfile -t extra < <(office_options)
+  fi
   # Table names resolve without regard to case, as scripts made elsewhere expect.
   "$here/dbserver.sh" start "$datadir" "$(cat "$private/port")" --lower-case-table-names=1 \
     --secure-file-priv="$files" ${extra[@]+"${extra[@]}"}

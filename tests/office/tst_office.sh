@@ -213,5 +213,13 @@ out=$(tolvera "$ns_srv" "$srv" --backup "$tmp/copia-do-servidor.sql" 2>&1) || fa
 "$src/scripts/dbserver.sh" running "$srv/.local/share/tolvera/mysql" \
   || fail "o servidor do escritório desligou com o programa"
 
+# The office address gone from the machine: the start says so instead of a server
+# that cannot listen.
+"$src/scripts/dbserver.sh" stop "$srv/.local/share/tolvera/mysql"
+ip -n "$ns_srv" addr del 192.0.2.1/25 dev esc0
+out=$(tolvera "$ns_srv" "$srv" --backup "$tmp/sem-endereco.sql" 2>&1) && fail "o servidor ligou sem o seu endereço"
+grep -q "O endereço do servidor do escritório, 192.0.2.1, não está neste computador agora" <<<"$out" \
+  || fail "sem o endereço, a mensagem foi: $out"
+
 [[ $failures -eq 0 ]] || { echo "$failures verificações falharam" >&2; exit 1; }
 echo "servidor do escritório conferido"
