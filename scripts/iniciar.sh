@@ -180,6 +180,7 @@ lock_down() {
 # Stations join through the program alone: no private server on their side.
 if [[ $joins_office -eq 1 ]]; then
   [[ -z "$office_command" && $recreate -eq 0 ]] || fail "--estacao não se combina com outras opções do início."
+  copies_running && fail "O TOLVERA está aberto: feche-o antes de ligar este computador ao servidor do escritório."
   flock -u 9
   exec 9>&-
   export TOLVERA_SETTINGS="$settings"

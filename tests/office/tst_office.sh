@@ -88,7 +88,9 @@ for s in caixa1 caixa2; do
   [[ "$(stat -c %a "$file")" == 600 ]] || fail "$file legível por outros"
   grep -qx "Host=192.0.2.1" "$file" || fail "$file sem o endereço do servidor"
   grep -q -- "-----BEGIN CERTIFICATE-----" "$file" || fail "$file sem o certificado da autoridade"
-  if grep -qF "$(value Password "$file")" <<<"$out"; then fail "--nova-estacao mostrou a senha"; fi
+  password=$(value Password "$file") # kept off every command line
+  [[ ${#password} -ge 20 ]] || fail "$file sem uma senha gerada"
+  [[ "$out" != *"$password"* ]] || fail "--nova-estacao mostrou a senha"
 done
 out=$(tolvera "$ns_srv" "$srv" --nova-estacao caixa1 2>&1) && fail "uma segunda estação caixa1 foi criada: $out"
 
