@@ -16,7 +16,7 @@ office_active() { [[ -f "$office/endereco" ]]; }
 office_check_address() {
   local address
   address=$(cut -d/ -f1 "$office/endereco")
-  ip -4 -o addr show 2>/dev/null | grep -q " $address/" \
+  ip -4 -o addr show 2>/dev/null | grep -qF " $address/" \
     || fail "O endereço do servidor do escritório, $address, não está neste computador agora (a rede mudou ou ainda não ligou).
 Se o endereço mudou, rode de novo  tolvera --servidor-escritorio  e troque o servidor na janela de conexão de cada estação."
 }
@@ -197,9 +197,9 @@ office_configure() {
   AVISO: o serviço não ligou agora (veja: systemctl --user status $unit_name); o servidor foi ligado sem ele."
     flock 9
   fi
-  start_private # nothing to do when the service started it
-  lock_down
-  set_setting DB TlsCa "$office/ca.pem"
+  start_private || fail "O servidor do escritório não ligou; veja $datadir/error.log."
+  lock_down || fail "Não foi possível ajustar as contas do servidor do escritório."
+  set_setting DB TlsCa "$office/ca.pem" || fail "Não foi possível gravar as configurações em $settings."
   cat <<TXT
 Este computador é agora o servidor do escritório.
   Endereço: ${address%/*}, porta $(cat "$private/port"); estações aceitas da rede $network, só com TLS.
@@ -234,13 +234,11 @@ office_new_station() {
   fi
   network=$(cat "$office/rede")
   password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
-  # The password goes in the statement's text on standard input, never in an argument.
-  { printf 'SET @conta = %s, @rede = %s, @senha = %s, @banco = %s;\n' "$(sql_text "$account")" \
-      "$(sql_text "$network")" "$(sql_text "$password")" "'RPA'"
-    cat "$sqldir/office-station.sql"; } | sql
+  # Written first, put in place once the account exists: never an account whose
+  # password nobody has, nor a file for an account that is not there.
   (
     umask 077
-    cat >"$file" <<TXT
+    cat >"$file.novo" <<TXT
 # Estação $name do servidor do escritório TOLVERA. No computador da estação:
 #   tolvera --estacao $name.tolvera-estacao
 # Este arquivo traz a senha da estação: guarde-o como uma senha e apague-o depois.
@@ -254,7 +252,15 @@ Password=$password
 $(key=$(setting Defaults CipherKey); [[ -n "$key" ]] && echo "CipherKey=$key")
 $(cat "$office/ca.pem")
 TXT
-  )
+  ) || fail "Não foi possível gravar o arquivo da estação em $PWD."
+  # The password goes in the statement's text on standard input, never in an argument.
+  if ! { printf 'SET @conta = %s, @rede = %s, @senha = %s, @banco = %s;\n' "$(sql_text "$account")" \
+           "$(sql_text "$network")" "$(sql_text "$password")" "'RPA'"
+         cat "$sqldir/office-station.sql"; } | sql; then
+    rm -f "$file.novo"
+    fail "Não foi possível criar a conta da estação $name."
+  fi
+  mv "$file.novo" "$file"
   chmod 600 "$file"
   echo "Estação $name criada (conta $account, só da rede $network, só com TLS)."
   echo "Arquivo da estação: $file"
@@ -268,6 +274,7 @@ office_remove_station() {
   account=$(station_account "$name")
   [[ -n "$(sql -N -e "SELECT 1 FROM mysql.global_priv WHERE User = $(sql_text "$account") LIMIT 1")" ]] \
     || fail "A estação $name não existe."
-  printf 'SET @conta = %s;\n%s\n' "$(sql_text "$account")" "$(cat "$sqldir/office-station-remove.sql")" | sql
+  printf 'SET @conta = %s;\n%s\n' "$(sql_text "$account")" "$(cat "$sqldir/office-station-remove.sql")" | sql \
+    || fail "Não foi possível remover a conta da estação $name."
   echo "Estação $name removida: a conta $account não entra mais, e as conexões abertas dela foram fechadas."
 }

@@ -121,9 +121,9 @@ signal="$tmp/sinal"
 mkfifo "$signal"
 # Each station prints tls= once connected; the signal then starts them together.
 run_stations() { # "home bruto"...
-  local pids=() i=0 spec
-  for spec in "$@"; do
-    set -- $spec
+  local pids=() i=0 given
+  for given in "$@"; do
+    set -- $given
     station "$1" salvar "$per_station" "$2" "$signal" >"$tmp/estacao$i.out" 2>"$tmp/estacao$i.err" &
     pids+=($!); i=$((i + 1))
   done
