@@ -1,6 +1,7 @@
 #include "core/db/connection.h"
 
 #include "core/db/servererror.h"
+#include "core/db/statementcache.h"
 #include "core/db/transaction.h"
 
 #include <QFileInfo>
@@ -218,6 +219,7 @@ void remove(const QString &name)
         if (db.isOpen())
             db.close();
     }
+    StatementCache::forget(name);
     QSqlDatabase::removeDatabase(name);
 }
 

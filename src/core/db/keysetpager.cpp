@@ -41,6 +41,37 @@ bool KeysetPager::setUp(const QString &select, const QVariantMap &params)
     return true;
 }
 
+// As the server orders them, but for text, compared here without its collation.
+int KeysetPager::compare(const Row &a, const Row &b) const
+{
+    for (const Term &t : m_terms) {
+        const QVariant x = a.value(t.column), y = b.value(t.column);
+        int c = 0;
+        if (x.isNull() || y.isNull()) {
+            c = int(!x.isNull()) - int(!y.isNull()); // NULL comes first
+        } else {
+            const QPartialOrdering o = QVariant::compare(x, y);
+            c = o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
+        }
+        if (c != 0)
+            return t.descending ? -c : c;
+    }
+    return 0;
+}
+
+int KeysetPager::positionOf(const Row &row, const QVector<Row> &rows) const
+{
+    if (rows.isEmpty())
+        return m_gapBefore || m_gapAfter ? -1 : 0;
+    if (m_gapBefore && compare(row, rows.first()) < 0)
+        return -1;
+    if (m_gapAfter && compare(row, rows.last()) > 0)
+        return -1;
+    const auto at = std::upper_bound(rows.begin(), rows.end(), row,
+                                     [this](const Row &r, const Row &other) { return compare(r, other) < 0; });
+    return int(at - rows.begin());
+}
+
 bool KeysetPager::readTerms(const QList<SqlText::OrderTerm> &order, const QSqlRecord &rec)
 {
     QVector<Term> terms;

@@ -42,6 +42,9 @@ public:
     bool last(QVector<Row> *rows);
     // Half a page on each side of a row, which then stands between the two.
     bool around(const Row &row, QVector<Row> *before, QVector<Row> *after);
+    // Where a row stands in the select's order among rows read in that order; -1
+    // when it sorts before or after them and unread rows lie on that side.
+    int positionOf(const Row &row, const QVector<Row> &rows) const;
     // The first row, in the select's order, that meets a condition.
     bool find(const QString &condition, const QVariantMap &params, Row *row, bool *found);
 
@@ -53,6 +56,7 @@ private:
         bool descending;
     };
 
+    int compare(const Row &a, const Row &b) const;
     bool readTerms(const QList<SqlText::OrderTerm> &order, const QSqlRecord &record);
     QString orderBy(bool forward) const;
     QString pageSql(bool forward, const Row *anchor, int limit, QVariantMap *params) const;

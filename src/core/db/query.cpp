@@ -125,6 +125,7 @@ bool Query::open()
     m_error.clear();
     m_errorCode = 0;
     m_rows.clear();
+    m_held.reset();
     m_pager.reset();
     const QString sql = effectiveSql();
     m_paged = m_pager.setUp(sql, m_conditionParams) && hasDeclaredFields();
@@ -155,6 +156,7 @@ void Query::close()
         return;
     m_rows.clear();
     m_buffer.clear();
+    m_held.reset();
     m_current = -1;
     m_eof = true;
     m_pager.reset();
@@ -481,25 +483,83 @@ RowWriter::KeyAssigner Query::keyAssigner()
     };
 }
 
-bool Query::post()
+bool Query::write(bool *inserting)
 {
     if (!isEditing())
         return fail(QStringLiteral("Não há registro em inclusão ou alteração."));
     m_error.clear();
     m_errorCode = 0;
     m_conflict = false;
+    m_held.reset();
     if (m_beforePost && !m_beforePost(*this)) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("A gravação foi interrompida.");
         return false;
     }
-    const bool inserting = m_state == State::Insert;
-    const Row old = inserting ? Row() : (currentData() ? *currentData() : Row());
-    const bool written = inserting ? m_writer.insert(&m_buffer, keyAssigner()) : m_writer.update(old, &m_buffer);
+    *inserting = m_state == State::Insert;
+    const Row old = *inserting ? Row() : (currentData() ? *currentData() : Row());
+    const bool written = *inserting ? m_writer.insert(&m_buffer, keyAssigner()) : m_writer.update(old, &m_buffer);
     if (!written)
         return writeFailed(old);
+    return true;
+}
+
+bool Query::post()
+{
+    bool inserting = false;
+    if (!write(&inserting))
+        return false;
     placeWrittenRow(inserting);
     return true;
+}
+
+bool Query::postHeld()
+{
+    bool inserting = false;
+    if (!write(&inserting))
+        return false;
+    // Browsing again, quietly: the views hear of it when the row is placed.
+    m_held = m_buffer;
+    m_heldInserting = inserting;
+    m_buffer.clear();
+    m_state = State::Browse;
+    return true;
+}
+
+void Query::placeHeld()
+{
+    if (!m_held)
+        return;
+    Row row = *m_held;
+    const bool inserting = m_heldInserting;
+    m_held.reset();
+    Row fresh;
+    bool found = false;
+    // Read through the list's own select: a row its condition leaves out is not shown.
+    QVariantMap params;
+    const QString key = m_paged ? m_layout.keyCondition(row, &params) : QString();
+    const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found);
+    if (read && found)
+        row = fresh;
+    else if (!read)
+        m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+    const bool inList = key.isEmpty() || !read || found;
+    // A new row stands where the order puts it among the rows read; one that sorts
+    // beyond them is read with its page when the list gets there.
+    int position = -1;
+    if (inList && inserting)
+        position = m_paged ? m_pager.positionOf(row, m_rows) : int(m_rows.size());
+    else if (inList)
+        position = m_current;
+    else if (!inserting && m_current >= 0)
+        dropCurrentRow(); // altered out of the list
+    if (position < 0) {
+        m_eof = m_rows.isEmpty();
+        emit stateChanged(m_state);
+        emit currentChanged(m_current);
+        return;
+    }
+    placeRow(std::move(row), inserting, position);
 }
 
 bool Query::writeFailed(const Row &old)
@@ -523,14 +583,15 @@ void Query::placeWrittenRow(bool inserting)
         row = fresh;
     else
         m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
-    int position;
-    if (inserting) {
-        position = qBound(0, m_insertAt, int(m_rows.size()));
+    placeRow(std::move(row), inserting, inserting ? qBound(0, m_insertAt, int(m_rows.size())) : m_current);
+}
+
+void Query::placeRow(Row row, bool inserting, int position)
+{
+    if (inserting)
         m_rows.insert(position, row);
-    } else {
-        position = m_current;
+    else
         m_rows[position] = row;
-    }
     m_buffer.clear();
     m_state = State::Browse;
     if (!accepts(row)) {

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // The dataset every window works through: a select with its rows and a current row,
 // plus the statements that write one row back (insert, update, delete, refresh), all
@@ -117,6 +118,11 @@ public:
     bool append();
     bool edit(); // on an empty query this starts a new row instead
     bool post();
+    // Writes as post() does, inside a transaction the caller holds: the written row
+    // is neither read back nor shown until placeHeld(), once that transaction has
+    // committed. Reading or closing again drops it.
+    bool postHeld();
+    void placeHeld();
     void cancel();
     bool remove();
 
@@ -155,7 +161,9 @@ private:
     void replaceRows(QVector<Row> rows, int current);
     RowWriter::KeyAssigner keyAssigner();
     bool writeFailed(const Row &old);
+    bool write(bool *inserting);
     void placeWrittenRow(bool inserting);
+    void placeRow(Row row, bool inserting, int position);
     void afterConflict(const Row &old);
     void dropCurrentRow();
 
@@ -179,6 +187,8 @@ private:
     bool m_eof = true;
     Row m_buffer;
     int m_insertAt = -1; // position the new row takes
+    std::optional<Row> m_held; // written by postHeld(), not yet placed
+    bool m_heldInserting = false;
     bool m_paged = false;
 
     const Row *m_probe = nullptr; // the row the client filter is looking at

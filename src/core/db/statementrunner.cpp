@@ -1,6 +1,7 @@
 #include "core/db/statementrunner.h"
 
 #include "core/db/sqltext.h"
+#include "core/db/statementcache.h"
 #include "core/db/transaction.h"
 #include "core/money/money.h"
 #include "core/money/rate.h"
@@ -80,8 +81,15 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
     if (prepared.parameters.isEmpty()) {
         ok = query->exec(prepared.sql);
     } else {
-        if (!query->prepare(prepared.sql))
-            return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+        if (StatementCache::take(database(), prepared.sql, query)) {
+            query->setForwardOnly(true);
+            query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        } else {
+            if (!query->prepare(prepared.sql))
+                return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+            StatementCache::keep(database(), prepared.sql, *query);
+        }
+        int position = 0;
         for (const QString &name : prepared.parameters) {
             const QString key = name.toLower();
             QVariant v;
@@ -93,7 +101,7 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
                 if (size >= 0 && v.toString().size() > size)
                     v = v.toString().left(size);
             }
-            query->addBindValue(bindable(v));
+            query->bindValue(position++, bindable(v));
         }
         ok = query->exec();
     }

@@ -284,7 +284,7 @@ void ReceiptController::save()
     m_state = State::Browsing;
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);
-    if (!m_query->refresh())
+    if (!m_query->lastError().isEmpty())
         messages().error(m_query->lastError());
     if (m_mode.locatesSaved)
         m_query->locate(u"Numero"_s, numero);

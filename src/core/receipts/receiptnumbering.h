@@ -12,4 +12,6 @@ class ReceiptNumbering
 {
 public:
     static std::optional<int> next(const QString &connectionName, QString *error);
+    // The same, with RPANumero as the caller already read it in this transaction.
+    static std::optional<int> next(const QString &connectionName, int initial, QString *error);
 };

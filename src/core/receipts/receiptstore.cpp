@@ -93,6 +93,8 @@ bool ReceiptStore::calculate(bool browsing, QString *error)
     if (!error->isEmpty())
         return false;
     in.IsentaINSS = isenta.toString();
+    if (m_saving)
+        m_saveReads = SaveReads{isenta, parametros.asInt(u"RPANumero"_s)};
 
     MonthTotals totals;
     QList<int> keys;
@@ -127,8 +129,9 @@ bool ReceiptStore::setInssEmpresa(QString *error)
 {
     Query &r = *m_receipt;
     error->clear();
-    const QVariant isenta = organizationValue(r.database().connectionName(), r.asInt(u"Empresa"_s),
-                                              u"IsentaINSS"_s, error);
+    const QVariant isenta = m_saveReads ? m_saveReads->isentaInss
+                                        : organizationValue(r.database().connectionName(), r.asInt(u"Empresa"_s),
+                                                            u"IsentaINSS"_s, error);
     if (!error->isEmpty())
         return false;
     const Money value = ReceiptCalculation::inssEmpresa(Money::fromVariant(r.value(u"Bruto"_s)), isenta.toString());
@@ -144,7 +147,9 @@ bool ReceiptStore::nextNumber(Query &row)
     if (row.asInt(u"Numero"_s) != 0)
         return true;
     QString error;
-    const std::optional<int> next = ReceiptNumbering::next(row.database().connectionName(), &error);
+    const QString conn = row.database().connectionName();
+    const std::optional<int> next = m_saveReads ? ReceiptNumbering::next(conn, m_saveReads->rpaNumero, &error)
+                                                : ReceiptNumbering::next(conn, &error);
     if (!next) {
         row.setError(error);
         return false;
@@ -168,9 +173,10 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
     const QSqlDatabase db = r.database();
     // Taken before the transaction begins, so what it reads is what the saves before
     // it committed; let go after the commit.
-    NamedLock lock(db, lockName);
-    if (!lock.isHeld()) {
-        *error = lock.error();
+    std::optional<NamedLock> lock;
+    lock.emplace(db, lockName);
+    if (!lock->isHeld()) {
+        *error = lock->error();
         return Saved::No;
     }
     bool conflict = false;
@@ -179,24 +185,36 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         if (!r.isEditing() && !restorePending(pending, inserting, oldNumero))
             return t.fail(r.lastError());
         QString failure;
-        if (!calculate(false, &failure))
+        m_saving = true;
+        m_saveReads.reset();
+        const bool calculated = calculate(false, &failure);
+        m_saving = false;
+        if (!calculated)
             return t.fail(failure);
-        if (!r.post()) {
+        // The list learns of the row after the commit: nothing else is read under the lock.
+        const bool posted = r.postHeld();
+        m_saveReads.reset();
+        if (!posted) {
             conflict = r.lastWriteConflicted();
             return t.fail(r.lastError(), r.lastErrorCode());
         }
         return true;
     });
-    if (result.ok())
+    if (result.ok()) {
+        lock.reset();
+        r.placeHeld();
         return Saved::Yes;
+    }
     *error = result.error;
     if (conflict)
         return Saved::Conflict;
     if (result.outcome == Transaction::Outcome::ConnectionLost && !r.isEditing()) {
         // The link broke around the commit: look before calling it failed.
         QString lost;
-        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending))
+        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending)) {
+            r.placeHeld();
             return Saved::Yes;
+        }
     }
     restorePending(pending, inserting, oldNumero);
     return Saved::No;

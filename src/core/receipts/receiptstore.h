@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class Query;
 
 // Reads what a receipt's withholdings need (the parameters row, the receipt's own
@@ -54,4 +56,13 @@ private:
     bool isStored(const QVariantList &values);
     Query *m_receipt;
     ReceiptMode m_mode;
+    // Read by the calculation of a save and used again by its post, in the same
+    // transaction: the organization's exemption and the initial number.
+    struct SaveReads
+    {
+        QVariant isentaInss;
+        int rpaNumero = 0;
+    };
+    bool m_saving = false;
+    std::optional<SaveReads> m_saveReads;
 };

@@ -3,6 +3,7 @@
 #include "testdatabase.h"
 
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,8 @@ private slots:
     void scrollSeesEveryRowOnceWhileOthersInsert();
     void lastAndLocateReadAroundTheRow();
     void refreshFindsTheSavedRowFarAway();
+    void heldRowTakesItsPlaceAfterTheCommit_data();
+    void heldRowTakesItsPlaceAfterTheCommit();
     void selectsPagingCannotRewriteAreReadWhole_data();
     void selectsPagingCannotRewriteAreReadWhole();
 
@@ -200,6 +203,45 @@ void TestKeysetPager::refreshFindsTheSavedRowFarAway()
     QCOMPARE(q.asInt(u"Codigo"_s), 700);
     QVERIFY(q.recordCount() <= 31);
     QVERIFY(!q.next());
+}
+
+void TestKeysetPager::heldRowTakesItsPlaceAfterTheCommit_data()
+{
+    QTest::addColumn<QVariant>("nome");
+    QTest::addColumn<bool>("amongRowsRead");
+    QTest::newRow("between two names of the page") << QVariant(u"NOME 0"_s) << true;
+    QTest::newRow("with the missing names first") << QVariant() << true;
+    QTest::newRow("past the page") << QVariant(u"ZZZ ULTIMO"_s) << false;
+}
+
+void TestKeysetPager::heldRowTakesItsPlaceAfterTheCommit()
+{
+    QFETCH(QVariant, nome);
+    QFETCH(bool, amongRowsRead);
+    QVERIFY_DB(*m_db, fillWorkers(*m_db, 600));
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from autonomos\norder by nome"_s);
+    q.setInsertSql(u"INSERT INTO autonomos (Codigo, Nome) VALUES (:Codigo, :Nome)"_s);
+    q.setKeyFields({u"Codigo"_s});
+    q.setPageSize(100);
+    QVERIFY(q.open());
+    QVERIFY(q.append());
+    q.setValue(u"Codigo"_s, 700);
+    q.setValue(u"Nome"_s, nome);
+    QSignalSpy inserted(&q, &Query::rowInserted);
+    QVERIFY2(q.postHeld(), qPrintable(q.lastError()));
+    QCOMPARE(q.state(), Query::State::Browse);
+    QCOMPARE(q.recordCount(), 100); // nothing shown before the commit
+    q.placeHeld();
+    QCOMPARE(inserted.count(), amongRowsRead ? 1 : 0);
+    QCOMPARE(q.recordCount(), amongRowsRead ? 101 : 100);
+    QVERIFY(q.canFetchMore());
+    // The rows read stand as the server orders them, the new one among them.
+    QList<int> read;
+    for (int row = 0; row < q.recordCount(); ++row)
+        read << q.value(row, u"Codigo"_s).toInt();
+    QCOMPARE(read, serverOrder(m_db->db(), u"select Codigo from autonomos order by nome, Codigo limit %1"_s.arg(read.size())));
+    QCOMPARE(read.contains(700), amongRowsRead);
 }
 
 void TestKeysetPager::selectsPagingCannotRewriteAreReadWhole_data()

@@ -79,6 +79,22 @@ void TestQuery::namedParameters()
     missing.setSql(u"Select * from empresas where Codigo = :nothing"_s);
     QVERIFY(!missing.open());
     QVERIFY(missing.lastError().contains(u"nothing"_s));
+
+    // The statement is prepared once per connection and runs again with new values,
+    // also after the connection was closed and opened again (a new server session).
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            QSqlDatabase db = m_db->db();
+            db.close();
+            QString error;
+            QVERIFY2(Connection::open(db, m_db->target(), &error), qPrintable(error));
+        }
+        q.close();
+        q.setParam(u"xmin"_s, 1 + round % 2);
+        QVERIFY2(q.open(), qPrintable(q.lastError()));
+        QCOMPARE(q.recordCount(), 3 - round % 2);
+        QCOMPARE(q.asInt(u"Codigo"_s), 1 + round % 2);
+    }
 }
 
 void TestQuery::repeatedJoinedColumnsGetSuffix()

@@ -51,12 +51,12 @@ struct Receipt
     QString bruto = u"2800.00"_s;
 };
 
-// A receipts query of the mode, opened on no rows: only inclusions are made on it.
+// A receipts query of the mode over every receipt, so a saved one takes its place
+// in the list (a list whose condition leaves a receipt out does not show it).
 std::unique_ptr<Query> receiptsQuery(const QString &connection, const ReceiptMode &mode)
 {
     auto q = std::make_unique<Query>(connection);
     mode.configure(q.get());
-    q->setCondition(u"A.Numero = -1"_s);
     return q;
 }
 
