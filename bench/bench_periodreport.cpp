@@ -3,10 +3,13 @@
 // takes to become a PDF, how long the preview takes to show its first page after
 // "Confirma", and the memory the program takes on the way. Prints figures; asserts
 // nothing. Needs a server, as the tests do (TOLVERA_TEST_* variables):
-//   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in] [pdf|preview]
-// The last argument runs one half alone, for the memory figure of that half.
+//   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in] [pdf|preview|csv]
+// The last argument runs one part alone, for the memory figure of that part; csv
+// writes the three CSVs streamed, each beside the database client's time.
 
 #include "core/datamodule/tdm.h"
+#include "core/db/connection.h"
+#include "core/reports/periodreportrows.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
 #include "gui/controls/dateedit.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +116,43 @@ bool measureReport(PeriodReport::Kind kind, const char *label, const QDir &dir)
     return true;
 }
 
+// The CSV alone, as tolvera --relatorio --csv does it (the rows read as they are
+// written), beside the database client writing the same select to a file.
+bool measureCsv(TestDatabase &db, PeriodReport::Kind kind, const char *label, const QDir &dir)
+{
+    const QString csv = dir.filePath(u"periodo-%1.csv"_s.arg(QLatin1StringView(label)));
+    PeriodReportJob job(kind, TDM::myDbName);
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu0 = cpuMs();
+    QString error;
+    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s, PeriodReportJob::Reading::Streamed) != PeriodReportJob::Status::Ready
+        || !job.writeCsv(csv, &error)) {
+        std::printf("%s: %s%s\n", label, qPrintable(job.error()), qPrintable(error));
+        return false;
+    }
+    const qint64 wall = t.elapsed(), cpu = cpuMs() - cpu0;
+
+    const Connection::Target target = db.target();
+    const QString select = PeriodReportRows::sql(kind)
+                               .replace(u":xdata1"_s, u"DATE'2013-01-01'"_s)
+                               .replace(u":xdata2"_s, u"DATE'2013-12-31'"_s);
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"MYSQL_PWD"_s, target.password);
+    client.setProcessEnvironment(env);
+    client.setStandardOutputFile(dir.filePath(u"cliente-%1.tsv"_s.arg(QLatin1StringView(label))));
+    t.restart();
+    client.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, target.host, u"-P"_s, QString::number(target.port),
+                                u"-u"_s, target.user, u"-B"_s, target.database, u"-e"_s, select});
+    client.waitForFinished(-1);
+    const qint64 anchor = t.elapsed();
+    std::printf("%s CSV: %lld ms (%lld ms of processor time), %.1f MB file; the client's: %lld ms; ratio %.2f "
+                "(target <= 1.3)\n",
+                label, wall, cpu, QFileInfo(csv).size() / 1048576.0, anchor, double(wall) / double(qMax<qint64>(anchor, 1)));
+    return true;
+}
+
 // The window: from the click on "Confirma" to the first page painted in the preview.
 void measurePreview(int run)
 {
@@ -172,6 +213,13 @@ int main(int argc, char **argv)
         {PeriodReport::Kind::Worker, "worker"},
         {PeriodReport::Kind::Organization, "organization"},
         {PeriodReport::Kind::Project, "project"}};
+    if (only == u"csv"_s) {
+        for (const auto &[kind, label] : kinds)
+            if (!measureCsv(db, kind, label, dir))
+                return 1;
+        printMemory("after the CSVs");
+        return 0;
+    }
     for (const auto &[kind, label] : only == u"preview"_s ? decltype(kinds){} : kinds) {
         if (!measureReport(kind, label, dir))
             return 1;

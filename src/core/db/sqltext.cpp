@@ -52,18 +52,22 @@ bool isComment(const QString &s, qsizetype i)
 
 } // namespace
 
-Prepared prepare(const QString &sql)
+namespace {
+
+// Every :name outside quotes and comments, replaced by what replace(name) gives.
+template <typename Replace>
+QString replacePlaceholders(const QString &sql, Replace replace)
 {
-    Prepared out;
+    QString out;
     const qsizetype n = sql.size();
-    out.sql.reserve(n);
+    out.reserve(n);
     for (qsizetype i = 0; i < n;) {
         if (qsizetype len = skippable(sql, i)) {
             // Comments go: the driver would take a :word in them for a placeholder.
             if (isComment(sql, i) && !QStringView(sql).mid(i).startsWith(u"/*!"))
-                out.sql += u' ';
+                out += u' ';
             else
-                out.sql += QStringView(sql).mid(i, len);
+                out += QStringView(sql).mid(i, len);
             i += len;
             continue;
         }
@@ -73,15 +77,38 @@ Prepared prepare(const QString &sql)
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
-            out.parameters << sql.mid(i + 1, j - i - 1);
-            out.sql += u'?';
+            out += replace(sql.mid(i + 1, j - i - 1));
             i = j;
             continue;
         }
-        out.sql += c;
+        out += c;
         ++i;
     }
     return out;
+}
+
+} // namespace
+
+Prepared prepare(const QString &sql)
+{
+    Prepared out;
+    out.sql = replacePlaceholders(sql, [&](const QString &name) {
+        out.parameters << name;
+        return QStringLiteral("?");
+    });
+    return out;
+}
+
+QString withLiterals(const QString &sql, const QHash<QString, QString> &literals, QString *missing)
+{
+    return replacePlaceholders(sql, [&](const QString &name) {
+        const auto it = literals.constFind(name.toLower());
+        if (it != literals.constEnd())
+            return it.value();
+        if (missing && missing->isEmpty())
+            *missing = name;
+        return QStringLiteral("NULL");
+    });
 }
 
 namespace {

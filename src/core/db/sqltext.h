@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ struct Prepared
 
 // Replaces the :name placeholders by positional ones.
 Prepared prepare(const QString &sql);
+// Replaces each :name by the literal kept under its lower-case name; *missing gets
+// the first name without one. For statements sent without preparing: the literals
+// must be made from typed values, never from text someone typed.
+QString withLiterals(const QString &sql, const QHash<QString, QString> &literals, QString *missing);
 
 // Puts a condition into a select as its WHERE clause (or ANDs it to the one there),
 // ahead of any GROUP BY, HAVING, ORDER BY or LIMIT at the top level, so the

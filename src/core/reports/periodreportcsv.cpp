@@ -1,5 +1,6 @@
 #include "core/reports/periodreportcsv.h"
 
+#include "core/db/rowstream.h"
 #include "core/io/safefile.h"
 #include "core/report/reportrowsource.h"
 #include "core/text/format.h"
@@ -84,19 +85,39 @@ QString cell(const Column &c, const QVariant &v)
 
 } // namespace
 
-QString PeriodReportCsv::text(PeriodReport::Kind kind, const ReportRowSource &rows)
+namespace {
+
+QString headingLine(const QList<Column> &columns)
 {
-    const QList<Column> columns = columnsOf(kind);
     QStringList line;
     for (const Column &c : columns)
         line.append(quoted(c.heading));
-    QString out = line.join(u';') + u"\r\n"_s;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        line.clear();
-        for (const Column &c : columns)
-            line.append(cell(c, rows.value(r, c.field)));
-        out += line.join(u';') + u"\r\n"_s;
+    return line.join(u';') + u"\r\n"_s;
+}
+
+// One receipt's line; value(i) is the value of columns[i].
+template <typename Value>
+void appendLine(QString *out, const QList<Column> &columns, Value value)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            *out += u';';
+        *out += cell(columns.at(i), value(i));
     }
+    *out += u"\r\n"_s;
+}
+
+// What is gathered goes to the file in pieces of about this many characters.
+constexpr qsizetype chunkChars = 256 * 1024;
+
+} // namespace
+
+QString PeriodReportCsv::text(PeriodReport::Kind kind, const ReportRowSource &rows)
+{
+    const QList<Column> columns = columnsOf(kind);
+    QString out = headingLine(columns);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        appendLine(&out, columns, [&](int i) { return rows.value(r, columns.at(i).field); });
     return out;
 }
 
@@ -104,4 +125,37 @@ bool PeriodReportCsv::write(PeriodReport::Kind kind, const ReportRowSource &rows
                             QString *error)
 {
     return SafeFile::save(path, "\xEF\xBB\xBF" + text(kind, rows).toUtf8(), error);
+}
+
+bool PeriodReportCsv::write(PeriodReport::Kind kind, RowStream &rows, const QString &path, QString *error)
+{
+    const QList<Column> columns = columnsOf(kind);
+    QList<int> at;
+    for (const Column &c : columns)
+        at << rows.indexOf(c.field);
+    SafeFile file(path);
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!file.open())
+        return failed(file.error());
+    QString pending = headingLine(columns);
+    file.write("\xEF\xBB\xBF");
+    while (rows.next()) {
+        appendLine(&pending, columns, [&](int i) { return rows.value(at.at(i)); });
+        if (pending.size() >= chunkChars) {
+            file.write(pending.toUtf8());
+            pending.clear();
+            if (file.failed())
+                return failed(file.error());
+        }
+    }
+    if (!rows.error().isEmpty())
+        return failed(u"Não foi possível ler os recibos do período: %1"_s.arg(rows.error()));
+    file.write(pending.toUtf8());
+    if (!file.commit())
+        return failed(file.error());
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ReportRowSource;
+class RowStream;
 
 // The rows of a period report for a spreadsheet: one line per receipt with its
 // group's name and document, the date, the number and the report's columns;
@@ -17,4 +18,6 @@ public:
     // Written whole or not at all; false with a Portuguese *error.
     static bool write(PeriodReport::Kind kind, const ReportRowSource &rows, const QString &path,
                       QString *error = nullptr);
+    // The same, each row written on as it is read from the server.
+    static bool write(PeriodReport::Kind kind, RowStream &rows, const QString &path, QString *error = nullptr);
 };

@@ -1,5 +1,7 @@
 #include "core/reports/periodreportjob.h"
 
+#include "core/db/rowstream.h"
+#include "core/io/safefile.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
 
@@ -38,7 +40,7 @@ PeriodReportJob::Status PeriodReportJob::fail(Status status, const QString &erro
     return status;
 }
 
-PeriodReportJob::Status PeriodReportJob::run(const QString &from, const QString &to)
+PeriodReportJob::Status PeriodReportJob::run(const QString &from, const QString &to, Reading reading)
 {
     m_error.clear();
     const std::optional<QDate> first = boxDate(from);
@@ -48,7 +50,16 @@ PeriodReportJob::Status PeriodReportJob::run(const QString &from, const QString 
     if (!last)
         return fail(Status::InvalidDate, u"Data final inválida: \"%1\"."_s.arg(to.trimmed()));
     m_periodLine = PeriodReport::periodLine(from.trimmed(), to.trimmed());
+    m_from = *first;
+    m_to = *last;
     QString error;
+    if (reading == Reading::Streamed) {
+        m_rows = PeriodReportRows(m_kind);
+        const std::optional<bool> any = PeriodReportRows::any(m_kind, m_connection, *first, *last, &error);
+        if (!any)
+            return fail(Status::Failed, u"Não foi possível ler os recibos do período: %1"_s.arg(error));
+        return *any ? Status::Ready : fail(Status::Empty, emptyMessage);
+    }
     if (!m_rows.read(m_connection, *first, *last, &error))
         return fail(Status::Failed, u"Não foi possível ler os recibos do período: %1"_s.arg(error));
     if (m_rows.rowCount() == 0)
@@ -68,5 +79,19 @@ bool PeriodReportJob::writePdf(const QString &path, QString *error) const
 
 bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
 {
-    return PeriodReportCsv::write(m_kind, m_rows, path, error);
+    // Refused before the server is asked for a row.
+    if (const QString refused = SafeFile::refusal(path); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    RowStream rows(QSqlDatabase::database(m_connection, false));
+    rows.setParam(u"xdata1"_s, m_from);
+    rows.setParam(u"xdata2"_s, m_to);
+    if (!rows.open(PeriodReportRows::sql(m_kind))) {
+        if (error)
+            *error = u"Não foi possível ler os recibos do período: %1"_s.arg(rows.error());
+        return false;
+    }
+    return PeriodReportCsv::write(m_kind, rows, path, error);
 }

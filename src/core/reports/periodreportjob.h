@@ -31,9 +31,13 @@ public:
 
     PeriodReportJob(PeriodReport::Kind kind, const QString &connectionName);
 
+    // Whole: rows() holds the receipts, for the pages. Streamed: only whether the
+    // period has a receipt is read; a CSV reads them again as it writes.
+    enum class Reading { Whole, Streamed };
+
     // The dates as the boxes show them (dd/mm/yyyy). An empty box ("00/00/0000" or
     // blanks) stands for a day before any receipt.
-    Status run(const QString &from, const QString &to);
+    Status run(const QString &from, const QString &to, Reading reading = Reading::Whole);
 
     PeriodReport::Kind kind() const { return m_kind; }
     const PeriodReportRows &rows() const { return m_rows; }
@@ -42,6 +46,7 @@ public:
 
     ReportDocument document(const QDateTime &printedAt = QDateTime::currentDateTime()) const;
     bool writePdf(const QString &path, QString *error = nullptr) const;
+    // Read from the server row by row as it is written, whichever way run() read.
     bool writeCsv(const QString &path, QString *error = nullptr) const;
 
     // A box's text as a date: the day itself, the day before any receipt for an
@@ -55,6 +60,7 @@ private:
     PeriodReport::Kind m_kind;
     QString m_connection;
     PeriodReportRows m_rows;
+    QDate m_from, m_to;
     QString m_periodLine;
     QString m_error;
 };

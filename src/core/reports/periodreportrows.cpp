@@ -19,28 +19,62 @@ PeriodReportRows::PeriodReportRows(PeriodReport::Kind kind)
 {
 }
 
+namespace {
+
+// The receipts of a kind join its party's register.
+QString joined(PeriodReport::Kind kind)
+{
+    const bool organization = kind == PeriodReport::Kind::Organization;
+    const QString table = organization ? u"empresas"_s : u"autonomos"_s;
+    const QString key = organization ? u"Empresa"_s : u"Autonomo"_s;
+    return u"\nFROM movimento AS A\nINNER JOIN "_s + table + u" AS B ON B.Codigo = A."_s + key;
+}
+
+const QString inPeriod = u"\nWHERE A.Data >= :xdata1 AND A.Data <= :xdata2"_s;
+
+} // namespace
+
+std::optional<bool> PeriodReportRows::any(PeriodReport::Kind kind, const QString &connectionName, const QDate &from,
+                                          const QDate &to, QString *error)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    q.setForwardOnly(true);
+    QString sql = u"SELECT 1"_s;
+    sql += joined(kind);
+    sql += inPeriod;
+    sql += u"\nLIMIT 1"_s;
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    q.bindValue(u":xdata1"_s, from);
+    q.bindValue(u":xdata2"_s, to);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return q.next();
+}
+
 QString PeriodReportRows::sql(PeriodReport::Kind kind)
 {
-    auto statement = [](const QString &party, const QString &table, const QString &key, const QString &order) -> QString {
-        return u"SELECT "_s + receiptColumns + u", "_s + party + u"\nFROM movimento AS A\nINNER JOIN "_s + table
-               + u" AS B ON B.Codigo = A."_s + key
-               + u"\nWHERE A.Data >= :xdata1 AND A.Data <= :xdata2\nORDER BY "_s + order;
+    auto statement = [kind](const QString &party, const QString &order) -> QString {
+        return u"SELECT "_s + receiptColumns + u", "_s + party + joined(kind) + inPeriod + u"\nORDER BY "_s + order;
     };
     // Groups break on the party's code, so the order keeps each code's rows together
     // even when two parties share a name. Projects are compared byte for byte, as
     // the grouping compares them, so "p1" and "P1" cannot interleave.
     switch (kind) {
     case PeriodReport::Kind::Worker:
-        return statement(u"A.Autonomo, B.Nome, B.CPF, B.INSS AS INSS_1"_s, u"autonomos"_s, u"Autonomo"_s,
-                         u"B.Nome, B.Codigo, A.Data, A.Numero"_s);
+        return statement(u"A.Autonomo, B.Nome, B.CPF, B.INSS AS INSS_1"_s, u"B.Nome, B.Codigo, A.Data, A.Numero"_s);
     case PeriodReport::Kind::Organization:
-        return statement(u"A.Empresa, B.Empresa AS Empresa_1, B.CNPJ"_s, u"empresas"_s, u"Empresa"_s,
-                         u"B.Empresa, B.Codigo, A.Data, A.Numero"_s);
+        return statement(u"A.Empresa, B.Empresa AS Empresa_1, B.CNPJ"_s, u"B.Empresa, B.Codigo, A.Data, A.Numero"_s);
     case PeriodReport::Kind::Project:
         break;
     }
-    return statement(u"A.Autonomo, B.Nome, B.CPF"_s, u"autonomos"_s, u"Autonomo"_s,
-                     u"COALESCE(A.Projeto, '') COLLATE utf8mb4_bin, A.Data, A.Numero"_s);
+    return statement(u"A.Autonomo, B.Nome, B.CPF"_s, u"COALESCE(A.Projeto, '') COLLATE utf8mb4_bin, A.Data, A.Numero"_s);
 }
 
 bool PeriodReportRows::read(const QString &connectionName, const QDate &from, const QDate &to, QString *error)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 // The receipts of one period report, read whole over a database connection in the
 // order they print. Amounts stay as the server's decimal text ("1234.50"), so no
 // cent is lost on the way to the sums; a missing project reads as an empty one.
@@ -29,6 +31,10 @@ public:
 
     // The statement of a kind, with the dates as :xdata1 and :xdata2.
     static QString sql(PeriodReport::Kind kind);
+    // Whether the period has a receipt of the kind; nothing with *error when the
+    // database could not be read.
+    static std::optional<bool> any(PeriodReport::Kind kind, const QString &connectionName, const QDate &from,
+                                   const QDate &to, QString *error);
 
 private:
     int column(const QString &field) const;

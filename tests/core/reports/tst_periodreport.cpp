@@ -452,6 +452,8 @@ void TestPeriodReport::csvRoundTrip()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith("\r\n"));
+    // Written as the rows came from the server: byte for byte the text of the rows read whole.
+    QCOMPARE(bytes, "\xEF\xBB\xBF" + PeriodReportCsv::text(kind, job.rows()).toUtf8());
     QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s);
     lines.removeLast();
     QCOMPARE(lines.size(), 1 + job.rows().rowCount());
