@@ -138,3 +138,15 @@ QVariant RowStream::value(int column) const
     }
     return QString::fromUtf8(data, length);
 }
+
+QByteArrayView RowStream::text(int column) const
+{
+    if (isNull(column))
+        return {};
+    return QByteArrayView(m_row[column], qsizetype(m_lengths[column]));
+}
+
+bool RowStream::isNull(int column) const
+{
+    return !m_row || column < 0 || column >= m_kinds.size() || !m_row[column];
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -37,6 +38,9 @@ public:
     // The next row; false at the end or on a failure (error() then says why).
     bool next();
     QVariant value(int column) const;
+    // The column's text as the server sent it (UTF-8), empty for NULL.
+    QByteArrayView text(int column) const;
+    bool isNull(int column) const;
 
     QString error() const { return m_error; }
 

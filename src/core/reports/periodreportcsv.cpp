@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -107,8 +109,98 @@ void appendLine(QString *out, const QList<Column> &columns, Value value)
     *out += u"\r\n"_s;
 }
 
-// What is gathered goes to the file in pieces of about this many characters.
-constexpr qsizetype chunkChars = 256 * 1024;
+// What is gathered goes to the file in pieces of about this many bytes.
+constexpr qsizetype chunkBytes = 256 * 1024;
+
+bool isDigits(QByteArrayView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The server's text of an amount with two decimals ("-1234.50") as cell() writes
+// it ("-1.234,50"), without passing through a number; false for any other shape.
+bool appendAmount(QByteArray *out, QByteArrayView text)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = negative ? text.sliced(1) : text;
+    const qsizetype dot = digits.size() - 3;
+    if (dot < 1 || digits.at(dot) != '.' || !isDigits(digits.first(dot)) || !isDigits(digits.sliced(dot + 1))
+        || (dot > 1 && digits.at(0) == '0'))
+        return false;
+    if (negative)
+        out->append('-');
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (i > 0 && (dot - i) % 3 == 0)
+            out->append('.');
+        out->append(digits.at(i));
+    }
+    out->append(',').append(digits.sliced(dot + 1));
+    return true;
+}
+
+// "2013-05-20" as "20/05/2013"; false for any other shape.
+bool appendDate(QByteArray *out, QByteArrayView text)
+{
+    if (text.size() != 10 || text.at(4) != '-' || text.at(7) != '-' || !isDigits(text.first(4))
+        || !isDigits(text.sliced(5, 2)) || !isDigits(text.sliced(8, 2)) || text.sliced(5, 2) == "00"
+        || text.sliced(8, 2) == "00")
+        return false;
+    out->append(text.sliced(8, 2)).append('/').append(text.sliced(5, 2)).append('/').append(text.first(4));
+    return true;
+}
+
+// quoted() over UTF-8: every character it looks for is ASCII, which no byte of a
+// longer UTF-8 sequence can be.
+void appendQuoted(QByteArray *out, QByteArrayView text)
+{
+    const bool formula = !text.isEmpty() && QByteArrayView("=+-@\t\r").contains(text.front());
+    const bool quote = formula || text.contains(';') || text.contains('"') || text.contains('\n')
+                       || text.contains('\r') || text.startsWith('\'');
+    if (!quote) {
+        out->append(text);
+        return;
+    }
+    out->append('"');
+    if (formula)
+        out->append('\'');
+    for (const char c : text) {
+        if (c == '"')
+            out->append('"');
+        out->append(c);
+    }
+    out->append('"');
+}
+
+// One cell of a streamed row, as cell() writes it.
+void appendCell(QByteArray *out, const Column &c, const RowStream &rows, int column)
+{
+    if (rows.isNull(column))
+        return;
+    const QByteArrayView text = rows.text(column);
+    switch (c.value) {
+    case Value::Amount:
+        if (appendAmount(out, text))
+            return;
+        break;
+    case Value::Date:
+        if (appendDate(out, text))
+            return;
+        break;
+    case Value::Number:
+        if (isDigits(text)) {
+            out->append(text);
+            return;
+        }
+        break;
+    case Value::Text:
+        appendQuoted(out, text);
+        return;
+    case Value::Cpf:
+    case Value::Cnpj:
+        break;
+    }
+    out->append(cell(c, rows.value(column)).toUtf8());
+}
 
 } // namespace
 
@@ -141,12 +233,17 @@ bool PeriodReportCsv::write(PeriodReport::Kind kind, RowStream &rows, const QStr
     };
     if (!file.open())
         return failed(file.error());
-    QString pending = headingLine(columns);
-    file.write("\xEF\xBB\xBF");
+    QByteArray pending = "\xEF\xBB\xBF" + headingLine(columns).toUtf8();
+    pending.reserve(chunkBytes + 4096);
     while (rows.next()) {
-        appendLine(&pending, columns, [&](int i) { return rows.value(at.at(i)); });
-        if (pending.size() >= chunkChars) {
-            file.write(pending.toUtf8());
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                pending.append(';');
+            appendCell(&pending, columns.at(i), rows, at.at(i));
+        }
+        pending.append("\r\n");
+        if (pending.size() >= chunkBytes) {
+            file.write(pending);
             pending.clear();
             if (file.failed())
                 return failed(file.error());
@@ -154,7 +251,7 @@ bool PeriodReportCsv::write(PeriodReport::Kind kind, RowStream &rows, const QStr
     }
     if (!rows.error().isEmpty())
         return failed(u"Não foi possível ler os recibos do período: %1"_s.arg(rows.error()));
-    file.write(pending.toUtf8());
+    file.write(pending);
     if (!file.commit())
         return failed(file.error());
     return true;
