@@ -68,6 +68,23 @@ void printMemory(const char *when)
     std::printf("  memory %-28s %7.1f MB resident, %7.1f MB peak\n", when, rss, peak);
 }
 
+// A hundred thousand at a time: one statement for a million outlasts the
+// connection's read time-out.
+bool fillReceipts(TestDatabase &db, int receipts)
+{
+    for (int first = 1; first <= receipts; first += 100000) {
+        const int last = qMin(receipts, first + 99999);
+        if (!db.exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                     "IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
+                     "SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), '2013-01-01' + INTERVAL MOD(seq, 365) DAY, "
+                     "CONCAT('Serviço de manutenção predial, ordem ', seq), CONCAT('PROJ-', MOD(seq, 40)), 'CAMPINAS', "
+                     "500 + MOD(seq, 4000) + MOD(seq, 4) * 0.25, 0, 25.01, 0, 55.11, 0, 0, 0, 419.88, 100.02 "
+                     "FROM seq_%1_to_%2"_s.arg(first).arg(last)))
+            return false;
+    }
+    return true;
+}
+
 bool fill(TestDatabase &db, int receipts)
 {
     // Generated on the server: the sequence engine gives the numbers.
@@ -76,12 +93,7 @@ bool fill(TestDatabase &db, int receipts)
                    "FROM seq_1_to_2000"_s)
            && db.exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ) "
                       "SELECT seq, CONCAT('ORGANIZACAO ', LPAD(seq, 4, '0')), LPAD(seq, 14, '0') FROM seq_1_to_200"_s)
-           && db.exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
-                      "IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
-                      "SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), '2013-01-01' + INTERVAL MOD(seq, 365) DAY, "
-                      "CONCAT('Serviço de manutenção predial, ordem ', seq), CONCAT('PROJ-', MOD(seq, 40)), 'CAMPINAS', "
-                      "500 + MOD(seq, 4000) + MOD(seq, 4) * 0.25, 0, 25.01, 0, 55.11, 0, 0, 0, 419.88, 100.02 "
-                      "FROM seq_1_to_%1"_s.arg(receipts));
+           && fillReceipts(db, receipts);
 }
 
 // What tolvera --relatorio does: read, lay out, write.

@@ -526,6 +526,12 @@ bool Query::postHeld()
     return true;
 }
 
+QVariant Query::heldValue(const QString &field) const
+{
+    const int col = fieldIndex(field);
+    return m_held && col >= 0 ? m_held->value(col) : QVariant();
+}
+
 void Query::placeHeld()
 {
     if (!m_held)

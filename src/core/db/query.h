@@ -123,6 +123,8 @@ public:
     // committed. Reading or closing again drops it.
     bool postHeld();
     void placeHeld();
+    // A value of the row postHeld() wrote, until it is placed.
+    QVariant heldValue(const QString &field) const;
     void cancel();
     bool remove();
 

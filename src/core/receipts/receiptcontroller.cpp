@@ -280,7 +280,7 @@ void ReceiptController::save()
         m_saving = false;
         return;
     }
-    const int numero = m_query->asInt(u"Numero"_s);
+    const int numero = m_store.savedNumber();
     m_state = State::Browsing;
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);

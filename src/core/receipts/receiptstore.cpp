@@ -166,6 +166,7 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
     }
     const bool inserting = r.state() == Query::State::Insert;
     const QVariant oldNumero = r.value(u"Numero"_s);
+    m_savedNumber = 0;
     QVariantList pending;
     for (const QString &field : r.fieldNames())
         pending << r.value(field);
@@ -198,6 +199,7 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
             conflict = r.lastWriteConflicted();
             return t.fail(r.lastError(), r.lastErrorCode());
         }
+        m_savedNumber = r.heldValue(u"Numero"_s).toInt();
         return true;
     });
     if (result.ok()) {

@@ -38,6 +38,9 @@ public:
     };
     // Computes again and posts the receipt, a new one with the next number.
     Saved save(QString *error);
+    // The number of the receipt the last save stored. The list shows it only when
+    // the receipt sorts among the rows it has read.
+    int savedNumber() const { return m_savedNumber; }
 
     // Rows of the registers, by code: the receipt's own worker and organization.
     static QVariant workerValue(const QString &connectionName, int codigo, const QString &column,
@@ -64,5 +67,6 @@ private:
         int rpaNumero = 0;
     };
     bool m_saving = false;
+    int m_savedNumber = 0;
     std::optional<SaveReads> m_saveReads;
 };

@@ -126,6 +126,7 @@ private slots:
     void workerSelectorSetsTheInssBase();
     void currentOrganizationFilter();
     void printing();
+    void savedReceiptPastThePagesRead();
     void closingDuringInclusionDiscards();
 
 private:
@@ -915,6 +916,25 @@ void TestReceiptController::printing()
     QCOMPARE(m_view->printed.size(), 1);
     QCOMPARE(m_view->printed.first().numero, 3);
     QVERIFY(!m_view->printed.first().direct);
+}
+
+void TestReceiptController::savedReceiptPastThePagesRead()
+{
+    // Newer receipts fill the first page: the saved one sorts beyond what the list read.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, Bruto) "
+                                 u"SELECT 100 + seq, 1, 1, DATE'2014-01-01' + INTERVAL seq DAY, 'AULA', 'RIO CLARO', "
+                                 u"1000 FROM seq_1_to_250"_s));
+    QVERIFY2(open(u"A"_s), qPrintable(openFailure()));
+    QVERIFY(m_movimento->canFetchMore());
+    QVERIFY(enter({}));
+    m_boxes->answerYes();
+    m_boxes->answerYes();
+    m_receipts->alimonyEntered();
+    const int numero = m_db->scalar(u"select max(Numero) from movimento"_s).toInt();
+    QCOMPARE(numero, 351);
+    QCOMPARE(m_view->printed.size(), 1);
+    QCOMPARE(m_view->printed.last().numero, numero);
+    QCOMPARE(m_movimento->asInt(u"Numero"_s), numero); // the list went to it
 }
 
 void TestReceiptController::closingDuringInclusionDiscards()
