@@ -88,7 +88,7 @@ bool makeData(TestDatabase &db, int receipts)
 {
     QElapsedTimer t;
     t.start();
-    const bool made =
+    bool made =
         db.exec(SampleReceipts::workedExampleSql(u"A"_s).replace(u"(2, 'BETA"_s, u"(9999, 'BETA"_s)
                     .replace(u"(2, 'MARIA"_s, u"(9999, 'MARIA"_s))
         && db.exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, IsentaINSS) "
@@ -96,13 +96,17 @@ bool makeData(TestDatabase &db, int receipts)
                    u"IF(MOD(seq, 5) = 0, 'S', 'F') FROM seq_2_to_200;"
                    u"INSERT INTO autonomos (Codigo, Nome, CPF, Localidade, DESCDependentes) "
                    u"SELECT seq, CONCAT('AUTONOMO ', LPAD(seq, 6, '0')), LPAD(seq, 11, '0'), 'RECIFE - PE', 0 "
-                   u"FROM seq_2_to_2000;"
-                   u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
-                   u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
-                   u"SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), DATE '2010-01-01' + INTERVAL (seq DIV 200) DAY, "
-                   u"'SERVICO PRESTADO', CONCAT('P', MOD(seq, 50)), 'RECIFE', 1000 + MOD(seq, 1000), 0, 50, 0, 110, "
-                   u"0, 0, 0, 840, 200 FROM seq_1_to_%1;"
-                   u"ANALYZE TABLE movimento, empresas, autonomos"_s.arg(receipts));
+                   u"FROM seq_2_to_2000"_s);
+    // A hundred thousand at a time: one statement for a million outlasts the
+    // connection's read time-out.
+    bool filled = made;
+    for (int first = 1; filled && first <= receipts; first += 100000)
+        filled = db.exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                         u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) "
+                         u"SELECT seq, 1 + MOD(seq, 2000), 1 + MOD(seq, 200), DATE '2010-01-01' + INTERVAL (seq DIV 200) DAY, "
+                         u"'SERVICO PRESTADO', CONCAT('P', MOD(seq, 50)), 'RECIFE', 1000 + MOD(seq, 1000), 0, 50, 0, 110, "
+                         u"0, 0, 0, 840, 200 FROM seq_%1_to_%2"_s.arg(first).arg(qMin(receipts, first + 99999)));
+    made = filled && db.exec(u"ANALYZE TABLE movimento, empresas, autonomos"_s);
     if (!made) {
         out << "data: " << db.error() << Qt::endl;
         return false;

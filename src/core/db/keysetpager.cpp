@@ -249,7 +249,7 @@ bool KeysetPager::around(const Row &row, QVector<Row> *before, QVector<Row> *aft
     return true;
 }
 
-bool KeysetPager::find(const QString &condition, const QVariantMap &params, Row *row, bool *found)
+bool KeysetPager::find(const QString &condition, const QVariantMap &params, Row *row, bool *found, bool byKey)
 {
     *found = false;
     QVariantMap all = m_params;
@@ -257,7 +257,7 @@ bool KeysetPager::find(const QString &condition, const QVariantMap &params, Row 
     const QString sql = SqlText::withCondition(m_head, condition) + QStringLiteral("\nORDER BY ") + orderBy(true)
                         + QStringLiteral("\nLIMIT 1");
     QSqlQuery q(m_runner.database());
-    if (!select(sql, all, &q))
+    if (!(byKey ? m_runner.run(sql, all, &q) : select(sql, all, &q)))
         return false;
     QVector<Row> rows;
     m_runner.readRows(q, &rows);

@@ -45,8 +45,9 @@ public:
     // Where a row stands in the select's order among rows read in that order; -1
     // when it sorts before or after them and unread rows lie on that side.
     int positionOf(const Row &row, const QVector<Row> &rows) const;
-    // The first row, in the select's order, that meets a condition.
-    bool find(const QString &condition, const QVariantMap &params, Row *row, bool *found);
+    // The first row, in the select's order, that meets a condition. A condition on
+    // the key fields picks its row by their index, not by walking the order.
+    bool find(const QString &condition, const QVariantMap &params, Row *row, bool *found, bool byKey = false);
 
 private:
     struct Term

@@ -276,7 +276,7 @@ bool Query::refresh()
         const QString condition = m_paged && canFetchMore() ? m_layout.keyCondition(key, &params) : QString();
         Row row;
         bool found = false;
-        if (!condition.isEmpty() && m_pager.find(condition, params, &row, &found) && found && accepts(row))
+        if (!condition.isEmpty() && m_pager.find(condition, params, &row, &found, true) && found && accepts(row))
             return readWindowAround(row);
     }
     if (previous >= 0 && !m_rows.isEmpty())
@@ -367,8 +367,10 @@ bool Query::locate(const QString &field, const QVariant &value)
         return false;
     Row row;
     bool found = false;
+    const bool byKey = m_layout.keyFields().size() == 1
+                       && m_layout.keyFields().first().compare(m_layout.name(col), Qt::CaseInsensitive) == 0;
     if (!m_pager.find(m_layout.columnSql(col) + QStringLiteral(" <=> :_loc"), {{QStringLiteral("_loc"), value}}, &row,
-                      &found))
+                      &found, byKey))
         return failedStatement();
     return found && accepts(row) && readWindowAround(row);
 }
@@ -539,12 +541,18 @@ void Query::placeHeld()
     Row row = *m_held;
     const bool inserting = m_heldInserting;
     m_held.reset();
+    if (inserting && m_paged && m_pager.positionOf(row, m_rows) < 0) {
+        // Beyond the rows read: its page brings it when the list gets there.
+        emit stateChanged(m_state);
+        emit currentChanged(m_current);
+        return;
+    }
     Row fresh;
     bool found = false;
     // Read through the list's own select: a row its condition leaves out is not shown.
     QVariantMap params;
     const QString key = m_paged ? m_layout.keyCondition(row, &params) : QString();
-    const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found);
+    const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found, true);
     if (read && found)
         row = fresh;
     else if (!read)
