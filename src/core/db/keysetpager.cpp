@@ -17,6 +17,9 @@ QVector<RowLayout::Row> reversed(QVector<RowLayout::Row> rows)
     return rows;
 }
 
+// Rows read on each side of a row that is looked for (after a save, a locate).
+constexpr int aroundRows = 25;
+
 } // namespace
 
 KeysetPager::KeysetPager(StatementRunner &runner, RowLayout &layout) : m_runner(runner), m_layout(layout)
@@ -236,7 +239,8 @@ bool KeysetPager::last(QVector<Row> *rows)
 
 bool KeysetPager::around(const Row &row, QVector<Row> *before, QVector<Row> *after)
 {
-    const int half = qMax(1, m_pageSize / 2);
+    // A screenful on each side: scrolling on reads the pages beyond as it goes.
+    const int half = qBound(1, m_pageSize / 2, aroundRows);
     QVector<Row> b, a;
     if (!fetch(false, &row, half, &b) || !fetch(true, &row, half, &a))
         return false;

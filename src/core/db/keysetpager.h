@@ -40,7 +40,8 @@ public:
     bool next(QVector<Row> *rows);     // the page after the last row read
     bool previous(QVector<Row> *rows); // the page before the first row read
     bool last(QVector<Row> *rows);
-    // Half a page on each side of a row, which then stands between the two.
+    // Up to half a page on each side of a row (a screenful at most), which then
+    // stands between the two.
     bool around(const Row &row, QVector<Row> *before, QVector<Row> *after);
     // Where a row stands in the select's order among rows read in that order; -1
     // when it sorts before or after them and unread rows lie on that side.
