@@ -76,7 +76,7 @@ QString explain(const QSqlError &error, const Target &target)
         else
             cause = QStringLiteral("Não foi possível conectar ao banco de dados %1 em %2.").arg(target.database, where);
     }
-    const QString own = Transaction::textOf(error);
+    const QString own = ServerError::originalText(error);
     return own.isEmpty() ? cause : cause + u'\r' + own;
 }
 

@@ -1,5 +1,7 @@
 #include "core/db/namedlock.h"
 
+#include "core/db/servererror.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,12 +15,18 @@ const QString scopedName = QStringLiteral("LEFT(CONCAT(DATABASE(), '.', ?), 64)"
 NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds)
     : m_db(db), m_name(name)
 {
+    if (!m_db.isOpen()) {
+        m_error = ServerError::notConnected();
+        return;
+    }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName));
     q.addBindValue(m_name);
     q.addBindValue(timeoutSeconds);
     if (!q.exec() || !q.next()) {
-        m_error = q.lastError().text();
+        m_error = ServerError::explain(q.lastError());
+        if (m_error.isEmpty())
+            m_error = ServerError::notConnected();
         return;
     }
     m_held = !q.value(0).isNull() && q.value(0).toInt() == 1;

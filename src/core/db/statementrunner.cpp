@@ -1,5 +1,6 @@
 #include "core/db/statementrunner.h"
 
+#include "core/db/servererror.h"
 #include "core/db/sqltext.h"
 #include "core/db/transaction.h"
 #include "core/money/money.h"
@@ -71,7 +72,7 @@ bool StatementRunner::valueOf(const QString &key, const QVariantMap &extra, cons
 bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row)
 {
     if (!database().isOpen())
-        return fail(QStringLiteral("Não há conexão com o banco de dados."));
+        return fail(ServerError::notConnected(), ServerError::GoneAway);
     const SqlText::Prepared prepared = SqlText::prepare(sql);
     query->setForwardOnly(true);
     // DECIMAL columns come back as their exact decimal text, never through a double.

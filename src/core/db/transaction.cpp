@@ -21,6 +21,11 @@ QHash<QString, int> &depths()
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     int &depth = depths()[m_db.connectionName()];
+    if (!m_db.isOpen()) {
+        // The driver would refuse without a word.
+        fail(ServerError::notConnected(), ServerError::GoneAway);
+        return;
+    }
     if (depth > 0) {
         m_active = true;
         ++depth;
@@ -80,12 +85,7 @@ bool Transaction::fail(const QSqlError &error)
 
 QString Transaction::textOf(const QSqlError &e)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text;
+    return ServerError::explain(e);
 }
 
 int Transaction::codeOf(const QSqlError &error)

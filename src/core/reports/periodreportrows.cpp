@@ -1,5 +1,7 @@
 #include "core/reports/periodreportrows.h"
 
+#include "core/db/servererror.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,14 +59,14 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql(m_kind))) {
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         return false;
     }
     q.bindValue(u":xdata1"_s, from);
     q.bindValue(u":xdata2"_s, to);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         return false;
     }
     const QSqlRecord record = q.record();
@@ -87,7 +89,7 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
     }
     if (q.lastError().isValid()) {
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         m_values.clear();
         m_count = 0;
         return false;
