@@ -1,6 +1,8 @@
 #include "core/db/namedlock.h"
 
+#include "core/db/connection.h"
 #include "core/db/servererror.h"
+#include "core/db/transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,7 +25,9 @@ NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSec
     q.prepare(QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName));
     q.addBindValue(m_name);
     q.addBindValue(timeoutSeconds);
+    const Connection::StatementClock clock;
     if (!q.exec() || !q.next()) {
+        clock.failed(m_db, Transaction::codeOf(q.lastError()));
         m_error = ServerError::explain(q.lastError());
         if (m_error.isEmpty())
             m_error = ServerError::notConnected();

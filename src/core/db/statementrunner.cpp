@@ -1,5 +1,6 @@
 #include "core/db/statementrunner.h"
 
+#include "core/db/connection.h"
 #include "core/db/servererror.h"
 #include "core/db/sqltext.h"
 #include "core/db/transaction.h"
@@ -74,6 +75,7 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
     if (!database().isOpen())
         return fail(ServerError::notConnected(), ServerError::GoneAway);
     const SqlText::Prepared prepared = SqlText::prepare(sql);
+    const Connection::StatementClock clock;
     query->setForwardOnly(true);
     // DECIMAL columns come back as their exact decimal text, never through a double.
     query->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -81,8 +83,10 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
     if (prepared.parameters.isEmpty()) {
         ok = query->exec(prepared.sql);
     } else {
-        if (!query->prepare(prepared.sql))
+        if (!query->prepare(prepared.sql)) {
+            clock.failed(database(), Transaction::codeOf(query->lastError()));
             return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+        }
         for (const QString &name : prepared.parameters) {
             const QString key = name.toLower();
             QVariant v;
@@ -98,8 +102,10 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
         }
         ok = query->exec();
     }
-    if (!ok)
+    if (!ok) {
+        clock.failed(database(), Transaction::codeOf(query->lastError()));
         return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+    }
     return true;
 }
 

@@ -487,8 +487,10 @@ void TestReceiptController::saveChecks()
     QVERIFY(enter({}));
     Query &q = *m_movimento;
     for (const QString &field : std::as_const(clear)) {
-        if (field == u"negative")
+        if (field == u"negative") {
             QVERIFY(q.setValue(u"Bruto"_s, u"-100.00"_s));
+            m_receipts->grossEntered();
+        }
         else if (field == u"Bruto")
             QVERIFY(q.setValue(field, u"0.00"_s));
         else if (field == u"blank place")
@@ -517,8 +519,10 @@ void TestReceiptController::saveFailuresKeepTheReceipt_data()
 {
     QTest::addColumn<bool>("including");
     QTest::addColumn<QString>("message");
-    QTest::newRow("inclusion") << true << u"Não Foi Possível Efetivar a Inclusão do RPA"_s;
-    QTest::newRow("alteration") << false << u"Não Foi Possível Efetivar as Alterações do RPA"_s;
+    // The server's reason after the fixed text.
+    const QString reason = u"\r\rO banco de dados recusou a operação.\rrecusado"_s;
+    QTest::newRow("inclusion") << true << u"Não Foi Possível Efetivar a Inclusão do RPA"_s + reason;
+    QTest::newRow("alteration") << false << u"Não Foi Possível Efetivar as Alterações do RPA"_s + reason;
 }
 
 void TestReceiptController::saveFailuresKeepTheReceipt()

@@ -649,10 +649,19 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"RECUSADA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->last(), u"Não Foi Possível Efetivar a Inclusão da Organização"_s);
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
     QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(w->Empresas->value(u"Codigo"_s).isNull());
+    // Taken up again with "Alterar" and refused again: still an inclusion.
+    w->BTAltera->click();
+    m_boxes->clear();
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
+    m_boxes->clear();
 
     // Meanwhile another station takes code 1; the next save reads a fresh highest code.
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (1, 'OUTRA ESTACAO')"_s));
@@ -660,7 +669,7 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"ACEITA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->count(), 3); // confirmation, failure, confirmation
+    QCOMPARE(m_boxes->count(), 1); // the confirmation
     QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
     QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
     QVERIFY(!w->PNEdicao->isVisible());
@@ -747,14 +756,18 @@ void TestRegisters::listThatFailedToRefreshRecovers()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'JOSE', '52998224725')"_s));
     auto *w = openWindow<TTelaAutonomos>();
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos TO autonomos_fora"_s));
+    // The rows read before stay, the same one current, until a reading succeeds.
     QVERIFY(!w->Autonomos->refresh());
-    QVERIFY(!w->Autonomos->isOpen());
+    QVERIFY(w->Autonomos->isStale());
+    QCOMPARE(w->Autonomos->recordCount(), 1);
+    QCOMPARE(w->Autonomos->value(u"Nome"_s), QVariant(u"JOSE"_s));
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos_fora TO autonomos"_s));
     // The next action reads the list again instead of answering that it is closed.
     w->BTInclui->click();
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(w->state(), RecordState::Including);
     QCOMPARE(w->Autonomos->recordCount(), 1);
+    QVERIFY(!w->Autonomos->isStale());
 }
 
 // The detail lines of a laid-out list, each as its texts joined by "|".
