@@ -447,12 +447,16 @@ void TestRegisters::numbersStoreWhatTheyShow()
     QTest::keyClick(w->EDTINSSValor, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
     QCOMPARE(w->EDTINSSValor->text(), u"1.500,00"_s);
+    // No fraction of a dependant: refused, not rounded.
     QTest::keyClicks(w->EDTDependentes, u"1,5"_s);
     QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{u"1,5\r\rEste campo não aceita casas decimais."_s});
+    QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
+    m_boxes->clear();
+    WidgetDriver::type(w->EDTDependentes, u"2"_s);
+    QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
     QCOMPARE(w->EDTDependentes->text(), u"2"_s);
-    // No minus sign in an amount: the key does nothing.
-    QTest::keyClicks(w->EDTValorFixo, u"-12.5"_s);
-    QCOMPARE(w->EDTValorFixo->text(), u"12.5"_s);
+    QTest::keyClicks(w->EDTValorFixo, u"12.5"_s);
     QTest::keyClick(w->EDTValorFixo, Qt::Key_Tab);
     QCOMPARE(w->EDTValorFixo->text(), u"12,50"_s);
     QCOMPARE(m_boxes->count(), 0);
@@ -477,11 +481,16 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("leaving"); // by Tab, by a click into another field, or straight to save
-    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s;
-    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s;
-    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s;
-    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s;
-    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s;
+    QTest::addColumn<QString>("reason");
+    const QString invalid = u"Valor inválido. Digite o número como 1.234,56."_s;
+    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s << invalid;
+    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s << invalid;
+    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s << invalid;
+    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s << invalid;
+    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s << invalid;
+    QTest::newRow("negative, tab") << u"-5"_s << u"tab"_s << u"Este campo não aceita valores negativos."_s;
+    QTest::newRow("beyond the column, save")
+        << u"99999999999999"_s << u"save"_s << u"Valor acima do máximo de 99.999.999.999,99"_s;
 }
 
 // Nothing is stored silently: the message names the text, the focus stays in
@@ -490,6 +499,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
 {
     QFETCH(QString, typed);
     QFETCH(QString, leaving);
+    QFETCH(QString, reason);
     auto *w = openWindow<TTelaEmpresas>();
     auto *valor = w->findChild<DBNumericEdit *>(u"EDTValorFixo"_s);
     QVERIFY(valor);
@@ -504,7 +514,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
     else
         w->BTGrava->click();
     QTRY_COMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_boxes->last(), typed + u"\r\rValor inválido. Digite o número como 1.234,56."_s);
+    QCOMPARE(m_boxes->last(), typed + u"\r\r"_s + reason);
     QCOMPARE(QApplication::focusWidget(), valor);
     QCOMPARE(valor->text(), typed);
     // Leaving by Tab on a field does not save, and the save button refuses too.
