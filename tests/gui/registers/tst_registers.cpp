@@ -744,6 +744,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     m_boxes->answerYes();
     first->BTGrava->click();
     QCOMPARE(m_db->scalar(u"select Localidade from empresas"_s).toString(), u"OLINDA"_s);
+    // And another station adds a row.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (2, 'BETA')"_s));
 
     // The second window read the row before that change.
     second->activateWindow();
@@ -758,6 +760,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     QCOMPARE(second->state(), RecordState::Browsing);
     QVERIFY(!second->PNEdicao->isVisible());
     QCOMPARE(second->Empresas->asString(u"Localidade"_s), u"OLINDA"_s);
+    // The list is read again after the conflict: the other station's row is in it.
+    QCOMPARE(second->Empresas->recordCount(), 2);
     delete second;
 }
 
