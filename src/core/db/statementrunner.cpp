@@ -4,6 +4,7 @@
 #include "core/db/servererror.h"
 #include "core/db/sqltext.h"
 #include "core/db/transaction.h"
+#include "core/text/textlimit.h"
 #include "core/money/money.h"
 #include "core/money/rate.h"
 
@@ -92,11 +93,12 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
             QVariant v;
             if (!valueOf(key, extra, row, &v))
                 return fail(QStringLiteral("Parâmetro '%1' sem valor.").arg(name));
-            // The server's strict mode refuses text longer than its column: cut it here.
+            // The server's strict mode refuses text longer than its column: cut it
+            // here, at a whole character as the server counts them.
             if (v.typeId() == QMetaType::QString && !key.startsWith(oldPrefix)) {
                 const int size = row.sizes.value(key, -1);
-                if (size >= 0 && v.toString().size() > size)
-                    v = v.toString().left(size);
+                if (size >= 0 && TextLimit::characters(v.toString()) > size)
+                    v = TextLimit::cut(v.toString(), size);
             }
             query->addBindValue(bindable(v));
         }

@@ -50,6 +50,7 @@ private slots:
     void documentCheckOnlyForAMoveToAnotherField();
     void flagsAndHiddenColumnsOnSave();
     void numbersStoreWhatTheyShow();
+    void textLimitsCountCharacters();
     void numberThatIsNoNumberKeepsTheFocus_data();
     void numberThatIsNoNumberKeepsTheFocus();
     void deleteRule_data();
@@ -475,6 +476,31 @@ void TestRegisters::numbersStoreWhatTheyShow()
     w->BTAltera->click();
     w->EDTINSSValor->setFocus(Qt::TabFocusReason);
     QCOMPARE(w->EDTINSSValor->text(), u"1234567,80"_s);
+}
+
+// A name of 80 characters fits its 80-character column even when one of them
+// takes two UTF-16 units; a paste longer than the field is cut whole and told.
+void TestRegisters::textLimitsCountCharacters()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    const QString name = QString(79, u'B') + u"\U0001F600"_s;
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(name);
+    QCOMPARE(w->EDTNome->text(), name);
+    QCOMPARE(m_boxes->count(), 0);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas"_s).toString(), name);
+
+    m_boxes->clear();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(QString(78, u'C') + u"\U0001F600\U0001F600XYZ"_s);
+    QCOMPARE(w->EDTNome->text(), QString(QString(78, u'C') + u"\U0001F600\U0001F600"_s));
+    QCOMPARE(m_boxes->texts(), QStringList{u"O texto foi cortado em 80 caracteres, o máximo deste campo."_s});
 }
 
 void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
