@@ -437,7 +437,8 @@ void TestBackupRestore::maintenance()
 
     Maintenance unreadable;
     QVERIFY(!unreadable.load(m_dir.filePath(u"nada.sql"_s)));
-    QVERIFY(!unreadable.error().isEmpty());
+    QCOMPARE(unreadable.error(), u"Não foi possível abrir o arquivo %1: o arquivo não existe.\rNo such file or directory"_s
+                                     .arg(m_dir.filePath(u"nada.sql"_s)));
 }
 
 void TestBackupRestore::createDatabaseScript_data()
