@@ -152,6 +152,7 @@ bool CommandLine::openDatabase(TDM &dm)
 {
     QString error;
     const Connection::Target target = ConnectionSettings::readTarget(&error);
+    dm.setInteractive(false); // no window to keep free: the long time-outs
     if (error.isEmpty() && dm.connectMyDB(target, &error))
         return true;
     fail(u"Não foi possível conectar ao banco de dados: %1"_s.arg(error));

@@ -86,6 +86,9 @@ public:
     int recordCount() const { return int(m_rows.size()); } // rows read so far
     bool isEmpty() const { return m_rows.isEmpty(); }
     bool isPaged() const { return m_paged; }
+    // A refresh() failed (the link was lost): the rows shown are those read before,
+    // the current one kept, until a refresh succeeds.
+    bool isStale() const { return m_stale; }
     bool canFetchMore() const { return m_pager.hasRowsAfter(); } // rows after the last one read
     bool hasRowsBefore() const { return m_pager.hasRowsBefore(); } // rows before the first one read
     bool fetchMore();   // reads the next page at the end
@@ -155,6 +158,8 @@ private:
     void replaceRows(QVector<Row> rows, int current);
     RowWriter::KeyAssigner keyAssigner();
     bool writeFailed(const Row &old);
+    struct Snapshot;
+    void restore(const Snapshot &snapshot);
     void placeWrittenRow(bool inserting);
     void afterConflict(const Row &old);
     void dropCurrentRow();
@@ -180,6 +185,7 @@ private:
     Row m_buffer;
     int m_insertAt = -1; // position the new row takes
     bool m_paged = false;
+    bool m_stale = false;
 
     const Row *m_probe = nullptr; // the row the client filter is looking at
     bool m_conflict = false;

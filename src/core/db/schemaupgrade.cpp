@@ -1,5 +1,7 @@
 #include "core/db/schemaupgrade.h"
 
+#include "core/db/servererror.h"
+
 #include "core/db/parametrosupgrade.h"
 #include "core/db/passwordcolumn.h"
 #include "core/db/transaction.h"
@@ -15,7 +17,7 @@ const QString newerDatabase = QStringLiteral("Este banco de dados foi atualizado
 
 QString textOf(const QSqlError &e)
 {
-    return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+    return ServerError::explain(e);
 }
 
 bool count(const QSqlDatabase &db, const QString &sql, const QStringList &values, QString *error, bool *present)

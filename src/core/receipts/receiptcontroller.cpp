@@ -85,6 +85,7 @@ int ReceiptController::lowestEmpresa()
 
 bool ReceiptController::show()
 {
+    m_showFailed = true;
     if (m_mode.fixedWorker) {
         QString nome;
         if (!readWorker(nullptr, nullptr, &nome))
@@ -95,6 +96,7 @@ bool ReceiptController::show()
         messages().error(m_query->lastError());
         return false;
     }
+    m_showFailed = false;
     m_state = State::Browsing;
     return true;
 }
@@ -263,19 +265,22 @@ void ReceiptController::save()
     }
     m_state = m_savedState;
     QString error;
+    const QString failed = saveFailed({});
     switch (m_store.save(&error)) {
     case ReceiptStore::Saved::Yes:
         break;
     case ReceiptStore::Saved::Conflict:
-        // Nothing was written and the receipt was read again: show it as it is now.
+        // Nothing was written and the receipt was read again: show it as it is now,
+        // among the receipts the other station may have added.
         messages().error(error);
         m_state = State::Browsing;
         m_receiptView->openLists(false);
         m_view->showPanel(false);
+        refreshAfterWrite();
         m_saving = false;
         return;
     case ReceiptStore::Saved::No:
-        messages().error(m_state == State::Including ? m_rules.insertFailed : m_rules.updateFailed);
+        messages().error(withReason(failed, error));
         m_state = State::Browsing;
         m_saving = false;
         return;
@@ -284,8 +289,10 @@ void ReceiptController::save()
     m_state = State::Browsing;
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);
-    if (!m_query->refresh())
-        messages().error(m_query->lastError());
+    // Stored with other amounts than the panel showed: said before any printing.
+    if (const QString changed = m_store.changedAmounts(); !changed.isEmpty())
+        messages().information(changed);
+    refreshAfterWrite();
     if (m_mode.locatesSaved)
         m_query->locate(u"Numero"_s, numero);
     if (m_mode.asksPrint && messages().confirm(u"Deseja Imprimir o Recibo ? "_s))

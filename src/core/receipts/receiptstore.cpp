@@ -6,6 +6,7 @@
 #include "core/receipts/monthtotals.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptnumbering.h"
+#include "core/text/format.h"
 
 using namespace Qt::StringLiterals;
 
@@ -152,9 +153,46 @@ bool ReceiptStore::nextNumber(Query &row)
     return row.setValue(u"Numero"_s, *next);
 }
 
+namespace {
+
+// The computed amounts, with the captions of the receipt panel.
+const QList<std::pair<QString, QString>> &computedAmounts()
+{
+    static const QList<std::pair<QString, QString>> amounts{
+        {u"Adiantamentos"_s, u"Outros Vlr. no Mês"_s}, {u"ISS"_s, u"I.S.S."_s}, {u"INSS"_s, u"I.N.S.S."_s},
+        {u"IRPF"_s, u"I.R.R.F."_s}, {u"Liquido"_s, u"Valor Líquido"_s}};
+    return amounts;
+}
+
+} // namespace
+
+QString ReceiptStore::amountsChange(const QVariantList &shown) const
+{
+    const Query &r = *m_receipt;
+    const auto valueOf = [&](const QString &field) {
+        const int i = r.fieldIndex(field);
+        return i >= 0 && i < shown.size() ? shown.at(i) : QVariant();
+    };
+    if (valueOf(u"Liquido"_s).isNull())
+        return {}; // nothing was computed on screen
+    QStringList lines;
+    for (const auto &[field, caption] : computedAmounts()) {
+        const Money before = Money::fromVariant(valueOf(field));
+        const Money now = Money::fromVariant(r.value(field));
+        if (before != now)
+            lines << u"%1: %2 (a tela mostrava %3)"_s.arg(caption, Format::money(now), Format::money(before));
+    }
+    if (lines.isEmpty())
+        return {};
+    return u"O recibo %1 foi gravado com valores calculados de novo na gravação, sobre os recibos do mês gravados "
+           u"até agora (outra estação pode ter gravado um recibo do mesmo mês):\r\r"_s.arg(r.asInt(u"Numero"_s))
+           + lines.join(u'\r') + u"\r\rConfira os valores antes de imprimir."_s;
+}
+
 ReceiptStore::Saved ReceiptStore::save(QString *error)
 {
     Query &r = *m_receipt;
+    m_changed.clear();
     if (!r.isEditing()) {
         *error = u"Não há recibo em inclusão ou alteração."_s;
         return Saved::No;
@@ -187,18 +225,24 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         }
         return true;
     });
-    if (result.ok())
+    if (result.ok()) {
+        m_changed = amountsChange(pending);
         return Saved::Yes;
+    }
     *error = result.error;
     if (conflict)
         return Saved::Conflict;
     if (result.outcome == Transaction::Outcome::ConnectionLost && !r.isEditing()) {
         // The link broke around the commit: look before calling it failed.
         QString lost;
-        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending))
+        if (Transaction::reconnect(db, 3000, &lost) && isStored(pending)) {
+            m_changed = amountsChange(pending);
             return Saved::Yes;
+        }
     }
     restorePending(pending, inserting, oldNumero);
+    if (error->trimmed().isEmpty()) // every path says why; this is the last guard
+        *error = r.lastError().isEmpty() ? u"O recibo não foi gravado."_s : r.lastError();
     return Saved::No;
 }
 

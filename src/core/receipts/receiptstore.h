@@ -34,8 +34,13 @@ public:
         No,       // nothing stored; the receipt stays in edit as it was, a new one numbered 0
         Conflict, // another station changed or deleted the receipt: read again, edit dropped
     };
-    // Computes again and posts the receipt, a new one with the next number.
+    // Computes again and posts the receipt, a new one with the next number. Every
+    // failure comes with its reason in *error.
     Saved save(QString *error);
+    // After a save: the amounts stored where they differ from those the panel
+    // showed (another station saved a receipt of the same month meanwhile), as a
+    // message for the user; empty when they are the same, or none was shown.
+    QString changedAmounts() const { return m_changed; }
 
     // Rows of the registers, by code: the receipt's own worker and organization.
     static QVariant workerValue(const QString &connectionName, int codigo, const QString &column,
@@ -52,6 +57,8 @@ private:
     bool nextNumber(Query &row);
     bool restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero);
     bool isStored(const QVariantList &values);
+    QString amountsChange(const QVariantList &shown) const;
     Query *m_receipt;
     ReceiptMode m_mode;
+    QString m_changed;
 };

@@ -116,12 +116,24 @@ public:
     virtual void filterBoxEntered();               // EDTFiltro takes the focus
     virtual void applyFilter(const QString &text); // EDTFiltro left
     virtual void print();                          // BTImprime
+    // The server answers again after a lost link: a list the loss left closed or
+    // stale is read again, and a window that could not open opens.
+    virtual void connectionBack();
+
+    // A failure's fixed text with its reason after it.
+    static QString withReason(const QString &text, const QString &reason);
 
 protected:
     RecordView *view() const { return m_view; }
     bool isEmptyValue(const QString &field) const;
     bool reopenList();
     bool nextCode(Query &row);
+    // The failure text of the save that is under way: inclusion or alteration, as
+    // the query is inserting or editing (the state may already say browsing).
+    QString saveFailed(const QString &reason) const;
+    // After a save or delete, the list read again: quietly when the link is gone
+    // (the list is read again when it is back).
+    void refreshAfterWrite();
     std::optional<QString> duplicateName();
     Query *m_query;
     RecordRules m_rules;
@@ -129,6 +141,7 @@ protected:
     State m_state = State::Unopened;
     State m_savedState = State::Unopened;
     bool m_saving = false;
+    bool m_showFailed = false; // show() could not open the list
 };
 
 using RecordState = RecordController::State;

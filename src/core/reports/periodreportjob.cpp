@@ -1,5 +1,8 @@
 #include "core/reports/periodreportjob.h"
 
+#include "core/backup/databasejob.h"
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
 
@@ -49,11 +52,34 @@ PeriodReportJob::Status PeriodReportJob::run(const QString &from, const QString 
         return fail(Status::InvalidDate, u"Data final inválida: \"%1\"."_s.arg(to.trimmed()));
     m_periodLine = PeriodReport::periodLine(from.trimmed(), to.trimmed());
     QString error;
-    if (!m_rows.read(m_connection, *first, *last, &error))
+    if (!readRows(*first, *last, &error))
         return fail(Status::Failed, u"Não foi possível ler os recibos do período: %1"_s.arg(error));
     if (m_rows.rowCount() == 0)
         return fail(Status::Empty, emptyMessage);
     return Status::Ready;
+}
+
+bool PeriodReportJob::readRows(const QDate &first, const QDate &last, QString *error)
+{
+    // The windows' connection waits only a moment for each answer, and a year of
+    // receipts may take the server longer to sort: the rows are read on a session
+    // of their own with the long time-outs, on the same server and login.
+    const QSqlDatabase shared = QSqlDatabase::database(m_connection, false);
+    if (!shared.isOpen()) {
+        *error = ServerError::notConnected();
+        return false;
+    }
+    const QString name = m_connection + u"-report"_s;
+    bool ok = false;
+    {
+        QSqlDatabase own = Connection::add(name);
+        Connection::Target target = DatabaseJob::targetOf(shared);
+        if (const int shortWait = Connection::readTimeoutOf(shared); shortWait > 0)
+            target.connectTimeout = qMin(target.connectTimeout, shortWait);
+        ok = Connection::open(own, target, error) && m_rows.read(name, first, last, error);
+    }
+    Connection::remove(name);
+    return ok;
 }
 
 ReportDocument PeriodReportJob::document(const QDateTime &printedAt) const

@@ -51,6 +51,7 @@ public:
 
 private:
     Status fail(Status status, const QString &error);
+    bool readRows(const QDate &first, const QDate &last, QString *error);
 
     PeriodReport::Kind m_kind;
     QString m_connection;

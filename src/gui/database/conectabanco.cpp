@@ -279,6 +279,8 @@ void TConectaBanco::createDatabase()
     setEnabled(false);
     ScriptRunner runner(server);
     runner.setSourceAllowed(true);
+    // A script without its own database would write into the server's.
+    runner.setScreen(ScriptRunner::systemDatabasesScreen(target.database));
     runner.setProgress([this](int percent) {
         setStatus(QStringLiteral("Criando Banco de Dados do Sistema - %1%...").arg(percent));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

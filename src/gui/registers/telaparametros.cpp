@@ -200,8 +200,10 @@ DBNumericEdit *TTelaParametros::number(QWidget *parent, const char *name, const 
     e->setDecimals(decimals);
     label(parent, caption, x, y);
     e->setGeometry(x, y + 15, w, 21);
-    if (percent)
+    if (percent) {
         label(parent, QStringLiteral(" % "), x + w + 1, y + 18);
+        e->setMaximum(Decimal::fromInt(100));
+    }
     e->bind(Parametros, field);
     return e;
 }

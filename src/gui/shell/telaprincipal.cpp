@@ -96,10 +96,12 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     Timer1->start();
     if (m_dm) {
         // A change shows at once, not only at the next tick.
-        connect(m_dm, &TDM::connectionChanged, this, [this] {
+        connect(m_dm, &TDM::connectionChanged, this, [this](bool connected) {
             updateMenus();
             if (m_shown)
                 setStatusLine();
+            if (connected)
+                windowsConnectionBack();
         });
         connect(m_dm, &TDM::checked, this, &TTelaPrincipal::updateMenus);
     }
@@ -392,6 +394,15 @@ void TTelaPrincipal::timerError(const QString &text)
 
 // Reads nothing from the server here: the data module's monitor looks at it on
 // its own thread, so a server that stopped answering cannot hold this window.
+void TTelaPrincipal::windowsConnectionBack()
+{
+    // Lists a lost link left closed or stale are read again, in every register.
+    const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
+    for (QMdiSubWindow *sub : windows)
+        if (auto *screen = qobject_cast<RecordScreen *>(sub->widget()); screen && screen->controller())
+            screen->controller()->connectionBack();
+}
+
 void TTelaPrincipal::updateMenus()
 {
     // A box opened by this handler keeps the timer running; never stack a second one.

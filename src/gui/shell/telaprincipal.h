@@ -86,6 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void windowsConnectionBack();
     // The skin, then the login when there is somebody to log in.
     void startUp();
     void runLogin();

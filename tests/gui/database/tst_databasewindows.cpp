@@ -289,11 +289,14 @@ void TestDatabaseWindows::criarBanco()
         admin.exec(u"DROP DATABASE IF EXISTS RPA"_s);
 }
 
-// Rows enough for the backup to take a moment.
+// Rows enough for the backup to take a moment, written on a session of the
+// fixture's own: the program's connection waits only its short statement time-out.
 void TestDatabaseWindows::addReceipts()
 {
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Servico, Bruto) "
-                                 "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s));
+    TestDatabase filler(u"filler"_s, false);
+    QVERIFY_DB(filler, filler.exec(u"INSERT INTO `%1`.movimento (Numero, Servico, Bruto) "
+                                   "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s
+                                       .arg(m_db->target().database)));
     m_main->updateMenus();
     QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 }

@@ -50,6 +50,7 @@ private slots:
     void documentCheckOnlyForAMoveToAnotherField();
     void flagsAndHiddenColumnsOnSave();
     void numbersStoreWhatTheyShow();
+    void textLimitsCountCharacters();
     void numberThatIsNoNumberKeepsTheFocus_data();
     void numberThatIsNoNumberKeepsTheFocus();
     void deleteRule_data();
@@ -447,12 +448,16 @@ void TestRegisters::numbersStoreWhatTheyShow()
     QTest::keyClick(w->EDTINSSValor, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
     QCOMPARE(w->EDTINSSValor->text(), u"1.500,00"_s);
+    // No fraction of a dependant: refused, not rounded.
     QTest::keyClicks(w->EDTDependentes, u"1,5"_s);
     QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{u"1,5\r\rEste campo não aceita casas decimais."_s});
+    QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
+    m_boxes->clear();
+    WidgetDriver::type(w->EDTDependentes, u"2"_s);
+    QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
     QCOMPARE(w->EDTDependentes->text(), u"2"_s);
-    // No minus sign in an amount: the key does nothing.
-    QTest::keyClicks(w->EDTValorFixo, u"-12.5"_s);
-    QCOMPARE(w->EDTValorFixo->text(), u"12.5"_s);
+    QTest::keyClicks(w->EDTValorFixo, u"12.5"_s);
     QTest::keyClick(w->EDTValorFixo, Qt::Key_Tab);
     QCOMPARE(w->EDTValorFixo->text(), u"12,50"_s);
     QCOMPARE(m_boxes->count(), 0);
@@ -473,15 +478,45 @@ void TestRegisters::numbersStoreWhatTheyShow()
     QCOMPARE(w->EDTINSSValor->text(), u"1234567,80"_s);
 }
 
+// A name of 80 characters fits its 80-character column even when one of them
+// takes two UTF-16 units; a paste longer than the field is cut whole and told.
+void TestRegisters::textLimitsCountCharacters()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    const QString name = QString(79, u'B') + u"\U0001F600"_s;
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(name);
+    QCOMPARE(w->EDTNome->text(), name);
+    QCOMPARE(m_boxes->count(), 0);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas"_s).toString(), name);
+
+    m_boxes->clear();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(QString(78, u'C') + u"\U0001F600\U0001F600XYZ"_s);
+    QCOMPARE(w->EDTNome->text(), QString(QString(78, u'C') + u"\U0001F600\U0001F600"_s));
+    QCOMPARE(m_boxes->texts(), QStringList{u"O texto foi cortado em 80 caracteres, o máximo deste campo."_s});
+}
+
 void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("leaving"); // by Tab, by a click into another field, or straight to save
-    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s;
-    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s;
-    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s;
-    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s;
-    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s;
+    QTest::addColumn<QString>("reason");
+    const QString invalid = u"Valor inválido. Digite o número como 1.234,56."_s;
+    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s << invalid;
+    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s << invalid;
+    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s << invalid;
+    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s << invalid;
+    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s << invalid;
+    QTest::newRow("negative, tab") << u"-5"_s << u"tab"_s << u"Este campo não aceita valores negativos."_s;
+    QTest::newRow("beyond the column, save")
+        << u"99999999999999"_s << u"save"_s << u"Valor acima do máximo de 99.999.999.999,99"_s;
 }
 
 // Nothing is stored silently: the message names the text, the focus stays in
@@ -490,6 +525,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
 {
     QFETCH(QString, typed);
     QFETCH(QString, leaving);
+    QFETCH(QString, reason);
     auto *w = openWindow<TTelaEmpresas>();
     auto *valor = w->findChild<DBNumericEdit *>(u"EDTValorFixo"_s);
     QVERIFY(valor);
@@ -504,7 +540,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
     else
         w->BTGrava->click();
     QTRY_COMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_boxes->last(), typed + u"\r\rValor inválido. Digite o número como 1.234,56."_s);
+    QCOMPARE(m_boxes->last(), typed + u"\r\r"_s + reason);
     QCOMPARE(QApplication::focusWidget(), valor);
     QCOMPARE(valor->text(), typed);
     // Leaving by Tab on a field does not save, and the save button refuses too.
@@ -649,10 +685,19 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"RECUSADA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->last(), u"Não Foi Possível Efetivar a Inclusão da Organização"_s);
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
     QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(w->Empresas->value(u"Codigo"_s).isNull());
+    // Taken up again with "Alterar" and refused again: still an inclusion.
+    w->BTAltera->click();
+    m_boxes->clear();
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
+    m_boxes->clear();
 
     // Meanwhile another station takes code 1; the next save reads a fresh highest code.
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (1, 'OUTRA ESTACAO')"_s));
@@ -660,7 +705,7 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"ACEITA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->count(), 3); // confirmation, failure, confirmation
+    QCOMPARE(m_boxes->count(), 1); // the confirmation
     QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
     QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
     QVERIFY(!w->PNEdicao->isVisible());
@@ -725,6 +770,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     m_boxes->answerYes();
     first->BTGrava->click();
     QCOMPARE(m_db->scalar(u"select Localidade from empresas"_s).toString(), u"OLINDA"_s);
+    // And another station adds a row.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (2, 'BETA')"_s));
 
     // The second window read the row before that change.
     second->activateWindow();
@@ -739,6 +786,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     QCOMPARE(second->state(), RecordState::Browsing);
     QVERIFY(!second->PNEdicao->isVisible());
     QCOMPARE(second->Empresas->asString(u"Localidade"_s), u"OLINDA"_s);
+    // The list is read again after the conflict: the other station's row is in it.
+    QCOMPARE(second->Empresas->recordCount(), 2);
     delete second;
 }
 
@@ -747,14 +796,18 @@ void TestRegisters::listThatFailedToRefreshRecovers()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'JOSE', '52998224725')"_s));
     auto *w = openWindow<TTelaAutonomos>();
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos TO autonomos_fora"_s));
+    // The rows read before stay, the same one current, until a reading succeeds.
     QVERIFY(!w->Autonomos->refresh());
-    QVERIFY(!w->Autonomos->isOpen());
+    QVERIFY(w->Autonomos->isStale());
+    QCOMPARE(w->Autonomos->recordCount(), 1);
+    QCOMPARE(w->Autonomos->value(u"Nome"_s), QVariant(u"JOSE"_s));
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos_fora TO autonomos"_s));
     // The next action reads the list again instead of answering that it is closed.
     w->BTInclui->click();
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(w->state(), RecordState::Including);
     QCOMPARE(w->Autonomos->recordCount(), 1);
+    QVERIFY(!w->Autonomos->isStale());
 }
 
 // The detail lines of a laid-out list, each as its texts joined by "|".

@@ -36,6 +36,8 @@ private slots:
     void firstRunTablesGivePublishedResults_data();
     void firstRunTablesGivePublishedResults();
     void typedValuesStoredAsShown();
+    void ratesTakeZeroToHundred_data();
+    void ratesTakeZeroToHundred();
 
 private:
     TTelaParametros *openWindow();
@@ -247,6 +249,33 @@ void TestTelaParametros::firstRunTablesGivePublishedResults()
 
 // Typed amounts and rates are stored as the window shows them; text that is no
 // number is refused and the row is not confirmed.
+void TestTelaParametros::ratesTakeZeroToHundred_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *name : {"EDTIR1Aliquota", "EDTIR5Aliquota", "EDTINSSAliquota1", "EDTINSSAliquota2",
+                             "EDTINSSTranportador", "EDTISS"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A rate beyond 100 % is refused in its edit, the focus kept; 100 itself is taken.
+void TestTelaParametros::ratesTakeZeroToHundred()
+{
+    QFETCH(QString, edit);
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *rate = w->findChild<DBNumericEdit *>(edit);
+    QVERIFY(rate);
+    WidgetDriver::type(rate, u"1.234"_s);
+    QTest::keyClick(rate, Qt::Key_Tab);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{u"1.234\r\rValor acima do máximo de 100,0"_s});
+    QTRY_COMPARE(QApplication::focusWidget(), rate);
+    WidgetDriver::type(rate, u"100"_s);
+    QTest::keyClick(rate, Qt::Key_Tab);
+    QCOMPARE(rate->text(), u"100,0"_s);
+    QCOMPARE(m_boxes->count(), 1);
+}
+
 void TestTelaParametros::typedValuesStoredAsShown()
 {
     QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
