@@ -245,7 +245,7 @@ void RecordController::remove()
             return;
         }
     }
-    const bool yes = messages().confirm(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
+    const bool yes = messages().confirmDefaultNo(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
     m_state = State::Browsing;
     if (!yes)
         return;

@@ -66,7 +66,8 @@ public:
         QList<Item> items;
     };
 
-    QString docName;
+    QString docName;  // the print job's name
+    QString title;    // the report's own title; empty: the job's name
     QString fileName; // offered when saving, without extension; empty: docName
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QSizeF paperSize{210, 297}; // mm, as the paper lies
@@ -78,6 +79,7 @@ public:
     QList<OutlineNode> outline;
 
     int pageCount() const { return int(pages.size()); }
+    QString shownTitle() const { return title.isEmpty() ? docName : title; }
     QPageLayout pageLayout() const; // A4 without margins: items carry the margins
 
     // The next occurrence of `text` (case-insensitive) after `after`, in page and

@@ -64,6 +64,7 @@ ReportLayout::ReportLayout(const Report &report, const ReportRowSource &rows, co
     , m_printedAt(printedAt)
 {
     m_doc.docName = report.docName();
+    m_doc.title = report.title();
     m_doc.fileName = report.fileName();
     m_doc.orientation = report.orientation();
     m_doc.paperSize = report.paperSize();

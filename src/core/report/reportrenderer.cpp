@@ -167,7 +167,7 @@ bool ReportRenderer::writePdf(const QString &path, QString *error) const
         QPdfWriter writer(&file);
         writer.setResolution(int(pdfDpi));
         writer.setPageLayout(m_doc.pageLayout());
-        writer.setTitle(m_doc.docName);
+        writer.setTitle(m_doc.shownTitle());
         writer.setCreator(u"TOLVERA"_s);
         ok = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
     }

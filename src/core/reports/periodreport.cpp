@@ -101,6 +101,7 @@ Report PeriodReport::build(Kind kind, const QString &periodLine)
     const Layout layout = layoutOf(kind);
     Report r;
     r.setDocName(u"Report"_s);
+    r.setTitle(title(kind));
     r.setOrientation(QPageLayout::Landscape);
     r.setMargins(QMarginsF(6.35, 6.35, 6.35, 6.35));
     r.setTextSearch(true);

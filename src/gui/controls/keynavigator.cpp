@@ -12,7 +12,8 @@
 
 namespace {
 const char *const dataEntry = "tolveraDataEntry";
-}
+const char *const enterButton = "tolveraEnterButton";
+} // namespace
 
 KeyNavigator::KeyNavigator(QObject *parent) : QObject(parent)
 {
@@ -33,6 +34,12 @@ bool KeyNavigator::isEnabledFor(const QWidget *control)
             return false;
     }
     return false;
+}
+
+void KeyNavigator::setEnterButton(QWidget *control, QAbstractButton *button)
+{
+    control->setProperty(enterButton, QVariant::fromValue(static_cast<QObject *>(button)));
+    QObject::connect(button, &QObject::destroyed, control, [control] { control->setProperty(enterButton, {}); });
 }
 
 KeyNavigator::Move KeyNavigator::moveFor(const QWidget *w, int key)
@@ -57,6 +64,8 @@ KeyNavigator::Move KeyNavigator::moveFor(const QWidget *w, int key)
     if (qobject_cast<const QListView *>(w) || qobject_cast<const QRadioButton *>(w))
         return forward(false);
     if (qobject_cast<const QPushButton *>(w) || qobject_cast<const QAbstractButton *>(w)) {
+        if (enter && qobject_cast<const QPushButton *>(w))
+            return Move::Press;
         if (escape || up)
             return Move::Previous;
         if (down)
@@ -76,9 +85,22 @@ bool KeyNavigator::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (auto *button = qobject_cast<QAbstractButton *>(focus->property(enterButton).value<QObject *>());
+        enter && button && button->isVisible() && button->isEnabled()) {
+        button->click();
+        return true;
+    }
     const Move move = moveFor(focus, key->key());
     if (move == Move::None)
         return false;
+    if (move == Move::Press) {
+        // A push button outside a dialog has no default role that would take Enter.
+        auto *button = static_cast<QPushButton *>(focus);
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
     // The control's window moves the focus as Tab and Shift+Tab would.
     QKeyEvent tab(QEvent::KeyPress, move == Move::Next ? Qt::Key_Tab : Qt::Key_Backtab,
                   move == Move::Next ? Qt::NoModifier : Qt::ShiftModifier);

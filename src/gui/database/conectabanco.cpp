@@ -236,7 +236,7 @@ void TConectaBanco::createDatabase()
         return;
     }
     m_dm->disconnectMyDB();
-    if (!messages().confirm(QStringLiteral(
+    if (!messages().confirmDefaultNo(QStringLiteral(
             "Confirma a Criação do Banco de Dados do Sistema, Conforme Parametros Informados ? "))) {
         setStatus({});
         messages().information(QStringLiteral("Criação de Banco de Dados Cancelada"));

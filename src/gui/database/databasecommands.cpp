@@ -97,7 +97,7 @@ void DatabaseCommands::restoreDatabase()
     const QString path = messages().openFile(QStringLiteral("Recuperação de Dados"), openFilter);
     if (path.isEmpty())
         return;
-    if (!messages().confirm(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
+    if (!messages().confirmDefaultNo(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
                                 .arg(QDir::toNativeSeparators(path))))
         return;
 
@@ -142,7 +142,7 @@ void DatabaseCommands::runMaintenance()
         messages().error(maintenance.error());
         return;
     }
-    if (!messages().confirm(maintenance.confirmation()))
+    if (!messages().confirmDefaultNo(maintenance.confirmation()))
         return;
     if (maintenance.run(m_dm->MyDB()))
         messages().message(QStringLiteral("Processamento Efetuado com Sucesso"));

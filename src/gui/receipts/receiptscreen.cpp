@@ -74,7 +74,8 @@ void ReceiptScreen::buildToolbar(const ReceiptMode &mode)
     int x = 388;
     auto box = [&](const char *name, const QString &text) {
         auto *b = named(new QCheckBox(text, PnBotoes), name);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab from the list; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setGeometry(x, 5, b->sizeHint().width(), 18);
         x += b->sizeHint().width() + 4;
         return b;

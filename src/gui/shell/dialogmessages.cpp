@@ -50,11 +50,21 @@ void DialogMessages::message(const QString &text)
 
 bool DialogMessages::confirm(const QString &text)
 {
+    return ask(text, true);
+}
+
+bool DialogMessages::confirmDefaultNo(const QString &text)
+{
+    return ask(text, false);
+}
+
+bool DialogMessages::ask(const QString &text, bool yesByDefault)
+{
     QMessageBox b(QMessageBox::Question, QStringLiteral("Confirmação"), shown(text),
                   QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton *yes = b.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     QPushButton *no = b.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-    b.setDefaultButton(yes);
+    b.setDefaultButton(yesByDefault ? yes : no);
     b.setEscapeButton(no);
     b.exec();
     return b.clickedButton() == yes;

@@ -472,7 +472,9 @@ void TTelaPrincipal::openParameters()
 // "Usuários do Sistema"
 void TTelaPrincipal::openUsers()
 {
-    QMdiSubWindow *sub = openChild(new TTelaUsuarios);
+    auto *users = new TTelaUsuarios;
+    users->setAccess(Senha);
+    QMdiSubWindow *sub = openChild(users);
     // A fixed window: minimise and close, no maximise.
     sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

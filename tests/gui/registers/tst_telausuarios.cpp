@@ -1,4 +1,8 @@
+#include "core/access/accesscontrol.h"
 #include "core/access/profile.h"
+#include "core/registers/usuarioscontroller.h"
+#include "core/settings/cripto.h"
+#include "core/settings/passwordhash.h"
 #include "core/db/query.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcombobox.h"
@@ -39,6 +43,8 @@ private slots:
     void profileTypedByName();
     void profileShownByName();
     void eraseAndDelete();
+    void setPassword_data();
+    void setPassword();
     void closeRefusedWhileBusy();
     void toolbar();
 
@@ -250,9 +256,59 @@ void TestTelaUsuarios::eraseAndDelete()
     m_boxes->answerYes();
     w->BTExclui->click();
     QCOMPARE(m_boxes->last(), u"BIA\r\rConfirma a Exclusão do Usuário ? "_s);
+    QVERIFY(m_boxes->shown().last().defaultNo); // Enter alone deletes nothing
     QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 1);
     QCOMPARE(w->Usuarios->recordCount(), 1);
+}
+
+void TestTelaUsuarios::setPassword_data()
+{
+    QTest::addColumn<QString>("loggedIn"); // empty: nobody logged in
+    QTest::addColumn<QString>("again");     // the second answer
+    QTest::addColumn<QString>("message");
+    const QString done = u"Senha Definida com Sucesso."_s;
+    QTest::newRow("nobody logged in: a first password") << QString() << u"segredo"_s << done;
+    QTest::newRow("by an Administrador") << u"ANA"_s << u"SEGREDO"_s << done;
+    QTest::newRow("confirmation differs") << QString() << u"segredO2"_s << u"Confirmação de Nova Senha Inválida"_s;
+    QTest::newRow("by an Operador: refused") << u"BIA"_s << QString()
+                                             << u"Somente um Administrador Pode Definir a Senha de um Usuário"_s;
+}
+
+// "Definir Senha": asked twice, stored as a hash the login accepts.
+void TestTelaUsuarios::setPassword()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, again);
+    QFETCH(QString, message);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO usuarios VALUES (1, 'ANA', '', 'Ana', 0, 0),"
+                                  " (2, 'BIA', '', 'Bia', 9, 0), (3, 'CAIO', '', 'Caio', 9, 0)"_s));
+    Cripto cipher;
+    std::unique_ptr<Query> usuarios(UsuariosController::usuariosQuery(m_db->connectionName(), nullptr));
+    AccessControl access(usuarios.get(), &cipher);
+    if (!loggedIn.isEmpty())
+        QCOMPARE(access.loginAttempt(loggedIn, QString()), AccessControl::Answer::Valid);
+    auto *w = open();
+    w->setAccess(&access);
+    QVERIFY(w->Usuarios->locate(u"Login"_s, u"CAIO"_s));
+    if (!again.isEmpty()) {
+        m_boxes->answerText(u"segredo"_s);
+        m_boxes->answerText(again);
+    }
+    w->BTDefineSenha->click();
+    QCOMPARE(m_boxes->last(), message);
+    QCOMPARE(w->state(), RecordState::Browsing);
+    const QString stored = m_db->scalar(u"select Senha from usuarios where Codigo = 3"_s).toString();
+    if (message != u"Senha Definida com Sucesso.") {
+        QCOMPARE(stored, QString());
+        return;
+    }
+    QCOMPARE(m_boxes->shown().first().caption, u"Definir Senha de CAIO"_s);
+    QVERIFY(m_boxes->shown().first().password);
+    QVERIFY(PasswordHash::isHash(stored));
+    m_boxes->clear();
+    usuarios->close(); // the next login reads the users again
+    QVERIFY(access.checkPassword(u"CAIO"_s, u"SEGREDO"_s));
 }
 
 void TestTelaUsuarios::closeRefusedWhileBusy()
