@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -150,9 +152,7 @@ void TConectaBanco::loadSettings()
     EDTBancodeDados->setText(s.database);
     EDTUsuario->setText(s.user);
     EDTSenha->setText(s.password);
-    // From here until a successful "Conectar" the program has no database.
-    if (m_dm)
-        m_dm->disconnectMyDB();
+    // The program keeps its database until "Conectar" or "Criar Banco" is pressed.
 }
 
 void TConectaBanco::setStatus(const QString &text)
@@ -174,6 +174,10 @@ void TConectaBanco::connectDatabase()
             "Não Foi Possível Conectar o Banco de Dados\r\rVerifique Se os Parametros Fornecidos Estão Corretos"));
         return;
     }
+    // Only what connected is kept for the next start.
+    if (!fields().write())
+        messages().error(QStringLiteral("Não foi possível gravar as configurações de conexão em %1.")
+                             .arg(SettingsStore::filePath()));
     messages().message(QStringLiteral("Banco de Dados Conectado com Sucesso, Sistema Deverá Ser Re-Iniciado"));
     close();
     emit restartRequired();
@@ -185,6 +189,19 @@ void TConectaBanco::giveUp()
 }
 
 void TConectaBanco::createDatabase()
+{
+    runScript();
+    // Its boxes and the file dialog gave the frame's activation to another child:
+    // the user goes on here (with the database gone, "Janelas" cannot bring it back).
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    raise();
+    activateWindow();
+}
+
+void TConectaBanco::runScript()
 {
     setStatus(QStringLiteral("Definindo Parametros..."));
     const std::optional<int> port = ConnectionSettings::parsePort(EDTPorta->text());
@@ -264,9 +281,8 @@ void TConectaBanco::createDatabase()
 
 void TConectaBanco::closeEvent(QCloseEvent *event)
 {
-    if (!fields().write())
-        messages().error(QStringLiteral("Não foi possível gravar as configurações de conexão em %1.")
-                             .arg(SettingsStore::filePath()));
+    // "Desistir" and the frame's close change nothing: the settings are written by
+    // a successful "Conectar" only.
     emit closed();
     QWidget::closeEvent(event);
 }

@@ -745,6 +745,7 @@ void TestReceiptController::deleteAsksOnce()
     m_boxes->answerNo();
     m_receipts->remove();
     QCOMPARE(m_boxes->texts(), QStringList{question});
+    QVERIFY(m_boxes->shown().last().defaultNo);
     QCOMPARE(m_receipts->state(), RecordState::Browsing);
     QCOMPARE(receiptCount(), 1);
     m_boxes->answerYes();

@@ -560,6 +560,7 @@ void TestRegisters::deleteRule()
     w->BTExclui->click();
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
+    QCOMPARE(m_boxes->shown().last().defaultNo, !withReceipt); // Enter alone deletes nothing
     QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
                                        : u"select count(*) from autonomos"_s).toInt(), left);
     QCOMPARE(w->state(), RecordState::Browsing);
