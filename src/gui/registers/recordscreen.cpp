@@ -10,10 +10,16 @@
 #include "gui/controls/windowlayout.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,12 +78,25 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    PNEdicao = new QFrame(this);
+    // The panel stands over the grid at its own place; in a window made smaller
+    // (tiled, dragged) it scrolls instead of losing its lower fields.
+    m_panelArea = new QScrollArea(this);
+    m_panelArea->setObjectName(QStringLiteral("panelArea"));
+    m_panelArea->setFrameShape(QFrame::NoFrame);
+    m_panelArea->setWidgetResizable(false);
+    m_panelArea->setFocusPolicy(Qt::NoFocus);
+    m_panelArea->hide();
+    PNEdicao = new QFrame;
     PNEdicao->setObjectName(QStringLiteral("PNEdicao"));
     PNEdicao->setFrameShape(QFrame::Panel);
     PNEdicao->setFrameShadow(QFrame::Sunken);
     PNEdicao->setAutoFillBackground(true);
+    m_panelArea->setWidget(PNEdicao);
     PNEdicao->hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && PNEdicao->isAncestorOf(now))
+            m_panelArea->ensureWidgetVisible(now, 8, 8);
+    });
     lbTop = new QLabel(PNEdicao);
     lbTop->setObjectName(QStringLiteral("lbTop"));
     lbTop->setAlignment(Qt::AlignCenter);
@@ -133,7 +152,9 @@ void RecordScreen::setup(RecordController *controller)
 
 void RecordScreen::setPanel(const QString &title, const QRect &geometry)
 {
-    PNEdicao->setGeometry(geometry);
+    m_panelPlace = geometry;
+    PNEdicao->setFixedSize(geometry.size());
+    placePanel();
     lbTop->setText(title);
     lbTop->setGeometry(2, 2, geometry.width() - 4, 20);
     lbStatus->setGeometry(2, geometry.height() - 18, geometry.width() - 4, 16);
@@ -186,7 +207,8 @@ void RecordScreen::showPanel(bool visible)
 {
     if (visible) {
         PNEdicao->show();
-        PNEdicao->raise();
+        m_panelArea->show();
+        m_panelArea->raise();
         DBGrid->setEnabled(false);
     } else {
         // Take the focus out first, so no field of the panel counts as left by the user.
@@ -194,7 +216,41 @@ void RecordScreen::showPanel(bool visible)
         if (PNEdicao->isAncestorOf(focusWidget()))
             DBGrid->setFocus(Qt::OtherFocusReason);
         PNEdicao->hide();
+        m_panelArea->hide();
     }
+}
+
+QRect RecordScreen::panelArea() const
+{
+    return m_panelArea->geometry();
+}
+
+void RecordScreen::placePanel()
+{
+    if (m_panelPlace.isEmpty())
+        return;
+    // The room between the toolbar and the status bar.
+    const QRect room(0, PnBotoes->geometry().bottom() + 1, width(),
+                     StatusBar1->geometry().top() - PnBotoes->geometry().bottom() - 1);
+    QSize size = m_panelPlace.size();
+    const int bar = m_panelArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool tooWide = size.width() > room.width();
+    const bool tooHigh = size.height() > room.height();
+    // A scroll bar takes room from the other direction.
+    size = size.boundedTo(room.size());
+    if (tooWide && !tooHigh)
+        size.rheight() = std::min(room.height(), m_panelPlace.height() + bar);
+    if (tooHigh && !tooWide)
+        size.rwidth() = std::min(room.width(), m_panelPlace.width() + bar);
+    const int x = std::clamp(m_panelPlace.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int y = std::clamp(m_panelPlace.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    m_panelArea->setGeometry(QRect(QPoint(x, y), size));
+}
+
+void RecordScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanel();
 }
 
 bool RecordScreen::acceptTyping()

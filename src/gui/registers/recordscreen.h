@@ -9,6 +9,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 class QToolButton;
@@ -25,6 +26,9 @@ public:
     ~RecordScreen() override;
 
     RecordController *controller() const { return m_controller; }
+    // Where the edit panel stands in the window: its own place, or the part of it
+    // the window has room for (scrolling the rest).
+    QRect panelArea() const;
     RecordState state() const { return m_controller ? m_controller->state() : RecordState::Unopened; }
 
     QFrame *PnBotoes;
@@ -78,12 +82,16 @@ protected:
     }
 
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolButton *toolButton(const char *name, const QIcon &icon, const QString &hint, int left);
+    void placePanel();
+    QScrollArea *m_panelArea = nullptr; // holds PNEdicao
+    QRect m_panelPlace;                 // the panel's own place
     RecordController *m_controller = nullptr;
     bool m_shown = false;
 };

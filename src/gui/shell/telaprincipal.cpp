@@ -241,7 +241,7 @@ void TTelaPrincipal::buildMenus()
 
     menu(Janelas, "Janelas", QStringLiteral("Janelas"));
     item(Janelas, OrganizaremCascata1, "OrganizaremCascata1", QStringLiteral("Organizar em Cascata"), nullptr);
-    connect(OrganizaremCascata1, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+    connect(OrganizaremCascata1, &QAction::triggered, m_mdi, &BackgroundMdiArea::cascade);
     item(Janelas, OrganizarnaVertical1, "OrganizarnaVertical1", QStringLiteral("Organizar na Vertical"), nullptr);
     connect(OrganizarnaVertical1, &QAction::triggered, m_mdi, &BackgroundMdiArea::tileVertically);
     item(Janelas, OrganizarnaHorizontal1, "OrganizarnaHorizontal1", QStringLiteral("Organizar na Horizontal"),
@@ -322,6 +322,7 @@ QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
     window->installEventFilter(this); // a window that closes itself takes its frame along
     window->show();
     sub->resize(client + (sub->size() - window->size()));
+    BackgroundMdiArea::rememberOwnSize(sub);
     // Centred in the frame, as the windows ask for.
     const QRect area = m_mdi->viewport()->rect();
     sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));

@@ -225,7 +225,7 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     ReceiptScreen *m = openWindow(u"M"_s, false);
     QCOMPARE(m->windowTitle(), u" TOLVERA - [ Movimentação de RPAs - MULTI ]"_s);
     QCOMPARE(m->EDTEmpresa->focusPolicy(), Qt::ClickFocus); // reached with the mouse only
-    QCOMPARE(m->PNEdicao->geometry(), QRect(97, 60, 539, 374));
+    QCOMPARE(m->panelArea(), QRect(97, 60, 539, 374)); // its own place, nothing scrolled
 }
 
 void TestReceiptWindows::saveCheckFocusesItsControl()

@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,6 +66,7 @@ private slots:
     void listReportHasAllRowsInNameOrder();
     void organizationListTicksOnlyExempt();
     void rowIndicatorMarksTheCurrentRow();
+    void panelScrollsInASmallWindow();
 
 private:
     template <typename W> W *openWindow();
@@ -847,6 +850,28 @@ void TestRegisters::rowIndicatorMarksTheCurrentRow()
     QTRY_VERIFY(marked(11) > 0);
     QCOMPARE(marked(0), 0);
     QCOMPARE(marked(9), 0);
+}
+
+// A window made smaller than its panel (tiled, dragged) scrolls the panel; the
+// field being typed in is brought into sight.
+void TestRegisters::panelScrollsInASmallWindow()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    const QRect own = w->panelArea();
+    QCOMPARE(own.size(), w->PNEdicao->size()); // room enough: nothing scrolls
+    w->resize(400, 260);
+    auto *area = w->PNEdicao->parentWidget()->parentWidget();
+    QTRY_VERIFY(area->geometry().right() < w->width());
+    QVERIFY(area->geometry().bottom() < w->StatusBar1->geometry().top());
+    const auto bars = area->findChildren<QScrollBar *>();
+    QTRY_VERIFY(std::any_of(bars.cbegin(), bars.cend(), [](QScrollBar *b) { return b->isVisible(); }));
+    w->EDTServicoFixo->setFocus(Qt::TabFocusReason);
+    // Where the typing goes: the start of the edit, whole in height.
+    const QRect typing(w->EDTServicoFixo->mapTo(area, QPoint(0, 0)), QSize(40, w->EDTServicoFixo->height()));
+    QVERIFY2(area->rect().contains(typing), "the focused field is out of sight");
+    w->resize(683, 469);
+    QTRY_COMPARE(w->panelArea(), own);
 }
 
 QTEST_MAIN(TestRegisters)

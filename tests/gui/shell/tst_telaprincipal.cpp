@@ -266,8 +266,10 @@ void TestTelaPrincipal::childWindowsListedAndTiled()
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     auto *a = new QWidget;
     a->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    a->resize(683, 469);
     auto *b = new QWidget;
     b->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    b->resize(420, 142);
     QMdiSubWindow *sa = m_main->openChild(a);
     QMdiSubWindow *sb = m_main->openChild(b);
     emit m_main->Janelas->aboutToShow();
@@ -283,6 +285,11 @@ void TestTelaPrincipal::childWindowsListedAndTiled()
     m_main->OrganizarnaHorizontal1->trigger();
     QCOMPARE(sa->geometry().left(), sb->geometry().left());
     QVERIFY(sa->geometry().bottom() < sb->geometry().top());
+    // Cascade gives each window back its own size, one a title bar below the other.
+    m_main->OrganizaremCascata1->trigger();
+    QCOMPARE(a->size(), QSize(683, 469));
+    QCOMPARE(b->size(), QSize(420, 142));
+    QVERIFY(sb->geometry().top() > sa->geometry().top());
 
     // A closed child frees itself and leaves the list.
     QPointer<QWidget> gone(a);
