@@ -94,8 +94,16 @@ bool RecordController::show()
     return true;
 }
 
+const QString RecordController::discardQuestion = QStringLiteral("Existem dados não gravados. Descartar?");
+
 bool RecordController::close()
 {
+    // A row in the panel, typed or declined at the save, is not thrown away unasked.
+    if (m_query->isEditing()) {
+        if (!messages().confirmDefaultNo(discardQuestion))
+            return false;
+        m_query->cancel();
+    }
     m_query->close();
     return true;
 }
@@ -174,12 +182,16 @@ void RecordController::save()
     for (const RequiredField &r : std::as_const(m_rules.required)) {
         if (isEmptyValue(r.field)) {
             messages().error(r.message);
+            // Nothing is being saved: the panel goes back to saying nothing.
+            m_view->setStatus(QString());
             m_view->focusControl(r.control);
             return;
         }
     }
-    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave())
+    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave()) {
+        m_view->setStatus(QString());
         return;
+    }
     m_saving = true;
     m_savedState = m_state;
     m_state = State::ConfirmingSave;

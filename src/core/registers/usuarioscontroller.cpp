@@ -86,7 +86,8 @@ bool UsuariosController::refusedState(State busyState, const QString &busy, cons
 
 bool UsuariosController::close()
 {
-    if (state() != State::Browsing || query()->isEditing()) {
+    // A delete or a password being written is not left half done.
+    if (state() != State::Browsing && !query()->isEditing()) {
         messages().error(QStringLiteral("Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"));
         return false;
     }

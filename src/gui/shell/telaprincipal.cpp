@@ -26,6 +26,7 @@
 #include "gui/shell/skin.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -370,6 +371,20 @@ void TTelaPrincipal::runConfirmation()
         idle.start();
     else
         Senha->refuse();
+}
+
+void TTelaPrincipal::closeEvent(QCloseEvent *event)
+{
+    // The child windows close first, so that one with a row in its panel asks
+    // before the program ends; the user may keep it.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TTelaPrincipal::showEvent(QShowEvent *event)

@@ -235,6 +235,7 @@ void TestReceiptWindows::saveCheckFocusesItsControl()
     WidgetDriver::type(w->EDTBruto, u"-100"_s); // the gross edit takes a negative
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Voce Esqueceu de Informar a Organização/Empresa"_s});
+    QCOMPARE(w->lbStatus->text(), QString()); // no "Gravando Dados..." left behind
     QTRY_COMPARE(QApplication::focusWidget(), w->EDTEmpresa);
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(Money::fromVariant(w->Movimento->value(u"Bruto"_s)).cents(), -10000);

@@ -219,7 +219,7 @@ void TestRegisters::requiredFieldsInOrder()
     w->BTGrava->click();
     QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o Nome do Autonomos"_s);
     QCOMPARE(QApplication::focusWidget(), w->EDTNome);
-    QCOMPARE(w->lbStatus->text(), u"Gravando Dados..."_s);
+    QCOMPARE(w->lbStatus->text(), QString()); // nothing is being saved
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
 }
 
@@ -394,7 +394,8 @@ void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
         QCOMPARE(w->state(), RecordState::Browsing);
         QVERIFY(!w->PNEdicao->isVisible());
     } else if (action == u"title bar") {
-        sub->close(); // the close button's release
+        m_boxes->answerYes(); // the row in the panel goes
+        sub->close();         // the close button's release
         QTRY_VERIFY(sub.isNull());
     } else if (action == u"other window") {
         QCOMPARE(QApplication::focusWidget(), other);

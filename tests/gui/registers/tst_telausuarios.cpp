@@ -45,7 +45,7 @@ private slots:
     void eraseAndDelete();
     void setPassword_data();
     void setPassword();
-    void closeRefusedWhileBusy();
+    void closeAsksBeforeDiscarding();
     void toolbar();
 
 private:
@@ -311,31 +311,36 @@ void TestTelaUsuarios::setPassword()
     QVERIFY(access.checkPassword(u"CAIO"_s, u"SEGREDO"_s));
 }
 
-void TestTelaUsuarios::closeRefusedWhileBusy()
+// The rule of every record window: a row in the panel is thrown away only when
+// the user says so.
+void TestTelaUsuarios::closeAsksBeforeDiscarding()
 {
-    const QString refusal = u"Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"_s;
+    const QString question = u"Existem dados não gravados. Descartar?"_s;
     auto *w = open();
     w->BTInclui->click();
+    m_boxes->answerNo();
     QVERIFY(!w->close());
-    QCOMPARE(m_boxes->texts(), QStringList{refusal});
+    QCOMPARE(m_boxes->texts(), QStringList{question});
+    QVERIFY(m_boxes->shown().last().defaultNo);
     QVERIFY(w->isVisible());
-    // Declined save: the panel stays open with the row, so closing is still refused.
+    // Declined save: the panel stays open with the row, so closing still asks.
     WidgetDriver::type(w->EDTCodigo, u"ANA"_s);
     WidgetDriver::type(w->EDTDescricao, u"Ana"_s);
     m_boxes->answerNo();
     w->BTGrava->click();
     QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
+    m_boxes->answerNo();
     QVERIFY(!w->close());
-    QCOMPARE(m_boxes->last(), refusal);
+    QCOMPARE(m_boxes->last(), question);
+    QCOMPARE(w->EDTCodigo->text(), u"ANA"_s);
     // The erase would write the pending row: refused as well.
     m_boxes->clear();
     w->BTSenha->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Alteração Não é Possível no Momento"_s});
-    QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 0);
-    w->BTAltera->click();
-    w->BTDesiste->click();
+    m_boxes->answerYes();
     QVERIFY(w->close());
+    QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 0);
     m_window = nullptr;
     delete w;
 }

@@ -1,5 +1,6 @@
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
+#include "gui/registers/recordscreen.h"
 #include "core/settings/settingsstore.h"
 #include "core/datamodule/tdm.h"
 #include "core/db/connectionmonitor.h"
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,7 @@ private slots:
     void timerErrorIsShownOnce();
     void childWindowsListedAndTiled();
     void registersOpenFromTheMenu();
+    void closingAsksTheWindowsFirst();
     void modeChosenInParametersTakesEffect();
     void enterMovesAndFocusColours();
     void enterStaysWithStandardDialogs();
@@ -319,6 +322,30 @@ void TestTelaPrincipal::registersOpenFromTheMenu()
         titles << w->widget()->windowTitle();
     QCOMPARE(titles, (QStringList{u" TOLVERA - [ Cadastro de Autonomos ]"_s, u" TOLVERA - [ Cadastro de Autonomos ]"_s,
                                   u" TOLVERA - [ Cadastro de Organizações ]"_s}));
+}
+
+// Ending the program asks a register with a row in its panel first; the user may
+// stay and save it.
+void TestTelaPrincipal::closingAsksTheWindowsFirst()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    ScriptedMessages boxes;
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    m_main->DadosdoCliente1->trigger();
+    auto *w = qobject_cast<RecordScreen *>(m_main->mdiArea()->activeSubWindow()->widget());
+    QVERIFY(w);
+    w->BTInclui->click();
+    boxes.answerNo();
+    m_main->close();
+    QCOMPARE(boxes.texts(), QStringList{u"Existem dados não gravados. Descartar?"_s});
+    QVERIFY(m_main->isVisible());
+    QVERIFY(w->PNEdicao->isVisible());
+    boxes.answerYes();
+    m_main->close();
+    QVERIFY(!m_main->isVisible());
 }
 
 void TestTelaPrincipal::modeChosenInParametersTakesEffect()
