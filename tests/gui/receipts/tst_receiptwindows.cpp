@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -218,6 +219,25 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     QVERIFY(a->EDTISS->isReadOnly());
     QCOMPARE(a->EDTISS->focusPolicy(), Qt::NoFocus);
     QCOMPARE(a->EDTISS->palette().color(QPalette::Base), QColor(255, 255, 192));
+    // The coloured captions stand inside their group's frame, clear of its top line.
+    for (QWidget *amount : {static_cast<QWidget *>(a->EDTINSSRecolhido), static_cast<QWidget *>(a->EDTIRPF)}) {
+        auto *group = qobject_cast<QGroupBox *>(amount->parentWidget());
+        QVERIFY(group);
+        // The frame's top line as drawn: the first dark row at the right of the title.
+        const QImage drawn = group->grab().toImage();
+        int line = -1;
+        for (int y = 0; y < drawn.height() && line < 0; ++y)
+            if (drawn.pixelColor(drawn.width() - 10, y).lightness() < 225)
+                line = y;
+        QVERIFY(line > 0);
+        const QRect frame(0, line, group->width(), group->height() - line);
+        for (auto *label : group->findChildren<QLabel *>()) {
+            if (label->buddy() == amount)
+                QVERIFY2(label->geometry().top() > frame.top() + 1,
+                         qPrintable(u"%1 at %2, frame line at %3"_s.arg(label->text()).arg(label->y()).arg(frame.top())));
+        }
+        QVERIFY(amount->geometry().bottom() < frame.bottom());
+    }
     ReceiptScreen *o = openWindow(u"O"_s, false);
     QCOMPARE(o->windowTitle(), u" TOLVERA - [ Movimentação de RPAs - Organização ]"_s);
     QVERIFY(!o->EDTAtual && !o->EDTDireto && !o->ClonarRecibo1 && o->EDTManter && !o->EDTEmpresa);

@@ -7,6 +7,7 @@
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "gui/shell/focuscolor.h"
+#include "gui/controls/dblookupcombo.h"
 #include "gui/controls/keynavigator.h"
 #include "gui/controls/windowlayout.h"
 
@@ -378,8 +379,13 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     auto *second = new QLineEdit(&form);
     auto *memo = new QPlainTextEdit(&form);
     auto *third = new QLineEdit(&form);
-    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
-                       static_cast<QWidget *>(memo), static_cast<QWidget *>(third)})
+    auto *selector = new DBLookupCombo(&form);
+    selector->addItems({u"ALFA SERVICOS"_s, u"BETA COMERCIO"_s});
+    selector->setEnabled(true);
+    auto *confirma = new QPushButton(u"Confirma"_s, &form);
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(memo),
+                       static_cast<QWidget *>(third), static_cast<QWidget *>(selector),
+                       static_cast<QWidget *>(confirma)})
         layout->addWidget(w);
     settleLayoutBeforeShow(&form, true);
     form.show();
@@ -405,6 +411,21 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     QCOMPARE(memo->toPlainText(), u"\n"_s);
     QTest::keyClick(memo, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), memo);
+
+    // A selector takes the colour too, as it is drawn: a button face, not a text base.
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), selector);
+    QCOMPARE(selector->palette().color(QPalette::Button), FocusColor::color);
+    const QImage face = selector->grab().toImage();
+    const QColor middle = face.pixelColor(face.width() - 40, face.height() / 2);
+    QVERIFY2(middle.green() - middle.red() >= 12, qPrintable(middle.name())); // green, not the grey face
+    // Enter on a push button presses it.
+    QTest::keyClick(selector, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), confirma);
+    QSignalSpy pressed(confirma, &QPushButton::clicked);
+    QTest::keyClick(confirma, Qt::Key_Return);
+    QCOMPARE(pressed.size(), 1);
 }
 
 // Enter moves between fields only in the program's own forms: in Qt's file
