@@ -1,6 +1,7 @@
 #include "core/reports/receiptlayout.h"
 
 #include "core/money/extenso.h"
+#include "core/money/money.h"
 #include "core/report/reportcontext.h"
 #include "core/text/format.h"
 
@@ -26,9 +27,12 @@ ReportItem field(const QRectF &box, const QString &name, double points, Fmt form
     return ReportItem::field(box, name, format).size(points);
 }
 
+// An amount the receipt does not hold prints as zero, never a bare "R$".
 ReportItem money(const QRectF &box, const QString &name, double points)
 {
-    return field(box, name, points, Fmt::Money).align(Qt::AlignRight);
+    return field(box, name, points, Fmt::Money).align(Qt::AlignRight).withHook([](const ReportContext &c) -> QString {
+        return c.itemText().isEmpty() ? Money().toString() : c.itemText();
+    });
 }
 
 // "R$" beside an amount, as wide as its text.

@@ -286,8 +286,10 @@ void TestReceiptLayout::derivedTexts_data()
                                          << u"São Paulo"_s << sample << u"1.000,00"_s << u"um mil reais"_s;
     QTest::newRow("net of zero: no words") << QVariantMap{{u"Liquido"_s, u"0.00"_s}} << u"AULAS DE VIOLÃO"_s << QString()
                                            << u"São Paulo"_s << sample << u"0,00"_s << QString();
-    QTest::newRow("net missing: no words") << QVariantMap{{u"Liquido"_s, QVariant()}} << u"AULAS DE VIOLÃO"_s
-                                           << QString() << u"São Paulo"_s << sample << QString() << QString();
+    // Amounts a receipt does not hold (mode O leaves INSS_Rec empty) print as zero.
+    QTest::newRow("amounts missing: zero, no words")
+        << QVariantMap{{u"Liquido"_s, QVariant()}, {u"INSS_Rec"_s, QVariant()}} << u"AULAS DE VIOLÃO"_s << QString()
+        << u"São Paulo"_s << sample << u"0,00"_s << QString();
 }
 
 void TestReceiptLayout::derivedTexts()
@@ -313,6 +315,7 @@ void TestReceiptLayout::derivedTexts()
             QCOMPARE(textAt(doc, 141.0 + d.x(), 64.0 + d.y()), place);
             QCOMPARE(textAt(doc, 3.2 + d.x(), 119.3 + d.y()), placeAndDate);
             QCOMPARE(textAt(doc, 150.0 + d.x(), 84.4 + d.y()), net);
+            QCOMPARE(textAt(doc, 7.7 + d.x(), 90.0 + d.y()), u"0,00"_s); // INSS_Rec
             QCOMPARE(textAt(doc, 2.9 + d.x(), 96.0 + d.y()), words);
         }
         if (kind == Kind::Declaration)
