@@ -127,7 +127,8 @@ void TestReportOutput::reportPdf()
 
     const QString info = tool(u"pdfinfo"_s, {path});
     QVERIFY(info.contains(QRegularExpression(u"Pages: +3\\n"_s)));
-    QVERIFY(info.contains(QRegularExpression(u"Title: +Report\\n"_s)));
+    // The PDF carries the report's own title, not a generic "Report".
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +Relação de Recibos Emitidos por Autonomo\\n"_s)), qPrintable(info));
     const auto size = QRegularExpression(u"Page size: +([\\d.]+) x ([\\d.]+) pts \\(A4\\)"_s).match(info);
     QVERIFY2(size.hasMatch() && size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
 
