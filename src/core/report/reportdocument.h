@@ -24,6 +24,7 @@ public:
         QString text;     // as printed: after formats and hooks, cut to the box
         QString fullText; // before the cut
         QFont font;       // point size in points
+        double hscale = 1; // the letters' width, 1 as the font has them
         QColor color;
         Qt::Alignment alignment = Qt::AlignLeft;
         QImage image;
@@ -90,4 +91,6 @@ public:
     QRectF matchRect(const Match &match) const;
     // The x (mm) where an item's text starts, after its alignment.
     static double textLeft(const Item &item);
+    // The width (mm) of a part of an item's text as printed.
+    static double textWidth(const Item &item, const QString &part);
 };

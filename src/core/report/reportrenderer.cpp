@@ -64,6 +64,19 @@ void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, d
     }
     if (painter.pen().color() != item.color)
         painter.setPen(item.color);
+    // A text narrowed to fit its box is drawn to its measured width.
+    if (item.hscale != 1) {
+        const double want = ReportDocument::textWidth(item, item.text) * scale;
+        const double have = f.metrics.horizontalAdvance(item.text);
+        const double left = ReportDocument::textLeft(item) * scale;
+        painter.save();
+        painter.translate(left, box.top() + f.metrics.ascent());
+        if (have > 0)
+            painter.scale(want / have, 1);
+        painter.drawText(QPointF(0, 0), item.text);
+        painter.restore();
+        return;
+    }
     if (!(item.alignment & (Qt::AlignRight | Qt::AlignHCenter))) {
         painter.drawText(QPointF(box.left(), box.top() + f.metrics.ascent()), item.text);
         return;
