@@ -64,8 +64,10 @@ void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, d
     }
     if (painter.pen().color() != item.color)
         painter.setPen(item.color);
-    // A text narrowed to fit its box is drawn to its measured width.
-    if (item.hscale != 1) {
+    // Below the reference resolution a screen's fonts round each letter's advance
+    // to whole pixels and the text comes out wider or narrower than measured: it
+    // is drawn to the measured width, as the PDF has it, so marks and cuts agree.
+    if (item.hscale != 1 || dpi < ReportMetrics::referenceDpi) {
         const double want = ReportDocument::textWidth(item, item.text) * scale;
         const double have = f.metrics.horizontalAdvance(item.text);
         const double left = ReportDocument::textLeft(item) * scale;
