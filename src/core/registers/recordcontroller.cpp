@@ -268,6 +268,14 @@ void RecordController::remove()
         m_view->showPanel(false);
 }
 
+void RecordController::reread()
+{
+    if (m_state != State::Browsing || m_query->isEditing())
+        return;
+    if (!(m_query->isOpen() ? m_query->refresh() : m_query->open()))
+        messages().error(m_query->lastError());
+}
+
 void RecordController::startFilter()
 {
     m_view->showFilterBox(true);

@@ -118,6 +118,9 @@ public:
     virtual void filterBoxEntered();               // EDTFiltro takes the focus
     virtual void applyFilter(const QString &text); // EDTFiltro left
     virtual void print();                          // BTImprime
+    // Reads the list again (others may have changed it), keeping the current row;
+    // only while browsing.
+    void reread();
 
 protected:
     RecordView *view() const { return m_view; }

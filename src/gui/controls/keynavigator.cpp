@@ -1,6 +1,7 @@
 #include "gui/controls/keynavigator.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 const char *const dataEntry = "tolveraDataEntry";
@@ -74,8 +77,32 @@ KeyNavigator::Move KeyNavigator::moveFor(const QWidget *w, int key)
     return Move::None;
 }
 
+// The window's own key (Ctrl+Z = give up, Ctrl+Delete = delete the row) wins over
+// the same key's editing job in the field that has the focus.
+bool KeyNavigator::isWindowKey(const QWidget *focus, const QKeyEvent *key)
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const QWidget *w = focus; w; w = w->parentWidget()) {
+        if (!w->property(dataEntry).toBool()) {
+            if (w->isWindow())
+                return false;
+            continue;
+        }
+        const QList<QAction *> actions = w->actions();
+        return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction *a) {
+            return a->isEnabled() && a->shortcuts().contains(pressed);
+        });
+    }
+    return false;
+}
+
 bool KeyNavigator::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()
+        && isWindowKey(QApplication::focusWidget(), static_cast<QKeyEvent *>(event))) {
+        event->ignore(); // not the field's: the shortcut runs
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     QWidget *focus = QApplication::focusWidget();

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 // Enter and Down arrow move to the next control, Escape and Up arrow to the previous
@@ -30,4 +31,7 @@ public:
 
     enum class Move { None, Next, Previous, Press };
     static Move moveFor(const QWidget *w, int key);
+
+private:
+    static bool isWindowKey(const QWidget *focus, const QKeyEvent *key);
 };

@@ -232,6 +232,10 @@ void ReceiptScreen::buildGrid(const ReceiptMode &mode)
         ClonarRecibo1 = PopupMenu1->addAction(u"Clonar Recibo"_s);
         ClonarRecibo1->setObjectName(u"ClonarRecibo1"_s);
         connect(ClonarRecibo1, &QAction::triggered, m_receipts, &ReceiptController::cloneReceipt);
+        // The clone from the list by keyboard, too.
+        ClonarRecibo1->setShortcut(Qt::CTRL | Qt::Key_D);
+        ClonarRecibo1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(ClonarRecibo1);
         DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(DBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
             if (DBGrid->isEnabled())
@@ -246,6 +250,8 @@ void ReceiptScreen::showPanel(bool visible)
     // The list is read again by the filters: not while a receipt is in the panel.
     if (EDTAtual)
         EDTAtual->setEnabled(!visible);
+    if (ClonarRecibo1)
+        ClonarRecibo1->setEnabled(!visible);
 }
 
 bool ReceiptScreen::acceptTyping()

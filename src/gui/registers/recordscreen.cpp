@@ -9,6 +9,7 @@
 #include "gui/controls/keynavigator.h"
 #include "gui/controls/windowlayout.h"
 
+#include <QAction>
 #include <QCloseEvent>
 
 #include <algorithm>
@@ -115,6 +116,40 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     Funcoes->setInterval(50);
     connect(Funcoes, &QTimer::timeout, this, &RecordScreen::updateButtons);
     Funcoes->start();
+    addKeys();
+}
+
+// The same keys in every register and receipt window: the toolbar without the mouse.
+void RecordScreen::addKeys()
+{
+    addKey(BTInclui, Qt::Key_Insert, QStringLiteral("Insert"));
+    addKey(BTAltera, Qt::Key_F2, QStringLiteral("F2"));
+    addKey(BTExclui, Qt::CTRL | Qt::Key_Delete, QStringLiteral("Ctrl+Delete"));
+    addKey(BTDesiste, Qt::CTRL | Qt::Key_Z, QStringLiteral("Ctrl+Z"));
+    addKey(BTGrava, Qt::CTRL | Qt::Key_S, QStringLiteral("Ctrl+S"));
+    addKey(BTImprime, Qt::CTRL | Qt::Key_P, QStringLiteral("Ctrl+P"));
+    addKey(BTFiltra, Qt::CTRL | Qt::Key_F, QStringLiteral("Ctrl+F"));
+    addKey(Qt::Key_F5, [this] { rereadList(); });
+}
+
+QAction *RecordScreen::addKey(const QKeySequence &key, const std::function<void()> &run)
+{
+    auto *action = new QAction(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+}
+
+QAction *RecordScreen::addKey(QToolButton *button, const QKeySequence &key, const QString &keyName)
+{
+    button->setToolTip(button->toolTip() + QStringLiteral(" (") + keyName + u')');
+    return addKey(key, [this, button] {
+        updateButtons(); // the toolbar as the state is now, not as the timer last saw it
+        if (!button->isHidden() && button->isEnabled())
+            button->click();
+    });
 }
 
 RecordScreen::~RecordScreen() = default;
@@ -303,6 +338,7 @@ void RecordScreen::abandon() { m_controller->abandon(); }
 void RecordScreen::save() { m_controller->save(); }
 void RecordScreen::print() { m_controller->print(); }
 void RecordScreen::startFilter() { m_controller->startFilter(); }
+void RecordScreen::rereadList() { m_controller->reread(); }
 
 void RecordScreen::setVisible(bool visible)
 {

@@ -4,7 +4,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class DataGrid;
+class QAction;
+class QKeySequence;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -61,6 +65,7 @@ public slots:
     void save();                  // BTGrava
     void print();                 // BTImprime
     void startFilter();           // BTFiltra
+    void rereadList();            // F5
 
 protected:
     // Called by the register's constructor once its panel is built.
@@ -87,8 +92,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // A key that does what a toolbar button does, while that button is offered;
+    // the button's hint names the key.
+    QAction *addKey(QToolButton *button, const QKeySequence &key, const QString &keyName);
+    // A key of this window, also when a field that would use it has the focus.
+    QAction *addKey(const QKeySequence &key, const std::function<void()> &run);
+
 private:
     QToolButton *toolButton(const char *name, const QIcon &icon, const QString &hint, int left);
+    void addKeys();
     void placePanel();
     QScrollArea *m_panelArea = nullptr; // holds PNEdicao
     QRect m_panelPlace;                 // the panel's own place

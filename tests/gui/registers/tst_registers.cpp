@@ -67,6 +67,7 @@ private slots:
     void organizationListTicksOnlyExempt();
     void rowIndicatorMarksTheCurrentRow();
     void panelScrollsInASmallWindow();
+    void keysDriveTheToolbar();
 
 private:
     template <typename W> W *openWindow();
@@ -873,6 +874,79 @@ void TestRegisters::panelScrollsInASmallWindow()
     QVERIFY2(area->rect().contains(typing), "the focused field is out of sight");
     w->resize(683, 469);
     QTRY_COMPARE(w->panelArea(), own);
+}
+
+// Every toolbar button has its key, named in its hint, and the key works where the
+// focus is: in the list, and in a field of the panel that would use it for editing.
+void TestRegisters::keysDriveTheToolbar()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ZELIA', '52998224725')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    const QList<std::pair<QToolButton *, QString>> hints = {
+        {w->BTInclui, u"Inlcui Registro (Insert)"_s},
+        {w->BTAltera, u"Altera Registro Selecionado (F2)"_s},
+        {w->BTExclui, u"Exclui Registro Selecionado (Ctrl+Delete)"_s},
+        {w->BTDesiste, u"Desiste da Inclusão/Operação (Ctrl+Z)"_s},
+        {w->BTGrava, u"Grava Dados (Ctrl+S)"_s},
+        {w->BTImprime, u"Imprimir (Ctrl+P)"_s},
+        {w->BTFiltra, u"Filtra Consulta (Ctrl+F)"_s}};
+    for (const auto &[button, hint] : hints)
+        QCOMPARE(button->toolTip(), hint);
+
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    QTest::keyClick(w->EDTNome, Qt::Key_Z, Qt::ControlModifier); // not the field's undo
+    QCOMPARE(w->state(), RecordState::Browsing);
+    QVERIFY(!w->PNEdicao->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Altering);
+    WidgetDriver::type(w->EDTNome, u"abel lima"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL LIMA"_s);
+
+    // Another station adds a row: F5 reads the list again.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (7, 'BRUNA')"_s));
+    QCOMPARE(w->Autonomos->recordCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(w->Autonomos->recordCount(), 3);
+
+    int printed = 0;
+    ReportPreview::setRunner([&](const ReportDocument &, QWidget *) { return ++printed, 0; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ReportPreview::setRunner({});
+    QCOMPARE(printed, 1);
+
+    QVERIFY(w->Autonomos->locate(u"Codigo"_s, 7));
+    m_boxes->answerYes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(m_boxes->last().startsWith(u"BRUNA"_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos where Codigo = 7"_s).toInt(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->EDTFiltro->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+    // While the panel is up, the list's keys do nothing.
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Including);
 }
 
 QTEST_MAIN(TestRegisters)
