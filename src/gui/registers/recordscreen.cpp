@@ -351,6 +351,8 @@ void RecordScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown && m_controller) {
         m_shown = true;
+        // A new window takes the keys at once, also with an empty list.
+        DBGrid->setFocus(Qt::OtherFocusReason);
         m_controller->show();
         updateButtons();
     }

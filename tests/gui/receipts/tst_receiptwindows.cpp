@@ -397,7 +397,7 @@ void TestReceiptWindows::keysDriveTheWindow()
     ReceiptScreen *w = openWindow(u"A"_s);
     QCOMPARE(w->BTInclui->toolTip(), u"Inlcui Registro (Insert)"_s);
     QCOMPARE(w->ClonarRecibo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
-    w->DBGrid->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w->DBGrid); // the keys work from the start
     QTest::keyClick(w->DBGrid, Qt::Key_Insert);
     QCOMPARE(w->receipts()->state(), RecordState::Including);
     QCOMPARE(QApplication::focusWidget(), w->EDTData);
