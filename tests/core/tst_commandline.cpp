@@ -182,7 +182,8 @@ void TestCommandLine::receiptPdf()
     QVERIFY(r.err.isEmpty());
     const QString info = PdfWords::tool(u"pdfinfo"_s, {pdf});
     QVERIFY2(info.contains(QRegularExpression(u"Pages: +1\\n"_s)), qPrintable(info));
-    QVERIFY(info.contains(u"Cadastro das Contas Bancárias"_s));
+    // The receipt's own title, as the preview shows it.
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +RPA No. 7\\n"_s)), qPrintable(info));
     const QString text = PdfWords::tool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     QCOMPARE(text.count(u"RECIBO DE PAGAMENTO A CONTRIBUINTE INDIVIDUAL"_s), receipts);
     QCOMPARE(text.count(u"ORGANIZACAO DOIS"_s), receipts + (declaration ? 2 : 0));

@@ -103,8 +103,8 @@ bool ReceiptController::show()
 
 bool ReceiptController::close()
 {
-    // A receipt being included or altered is discarded without asking.
-    m_query->close();
+    if (!RecordController::close())
+        return false;
     m_receiptView->openLists(false);
     return true;
 }
@@ -233,6 +233,7 @@ bool ReceiptController::failsCheck()
         }
         if (fails) {
             messages().error(c.message);
+            m_view->setStatus(QString()); // nothing is being saved
             m_view->focusControl(c.control);
             return true;
         }

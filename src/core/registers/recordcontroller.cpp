@@ -97,8 +97,16 @@ bool RecordController::show()
     return true;
 }
 
+const QString RecordController::discardQuestion = QStringLiteral("Existem dados não gravados. Descartar?");
+
 bool RecordController::close()
 {
+    // A row in the panel, typed or declined at the save, is not thrown away unasked.
+    if (m_query->isEditing()) {
+        if (!messages().confirmDefaultNo(discardQuestion))
+            return false;
+        m_query->cancel();
+    }
     m_query->close();
     return true;
 }
@@ -177,12 +185,16 @@ void RecordController::save()
     for (const RequiredField &r : std::as_const(m_rules.required)) {
         if (isEmptyValue(r.field)) {
             messages().error(r.message);
+            // Nothing is being saved: the panel goes back to saying nothing.
+            m_view->setStatus(QString());
             m_view->focusControl(r.control);
             return;
         }
     }
-    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave())
+    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave()) {
+        m_view->setStatus(QString());
         return;
+    }
     m_saving = true;
     m_savedState = m_state;
     m_state = State::ConfirmingSave;
@@ -283,7 +295,7 @@ void RecordController::remove()
             return;
         }
     }
-    const bool yes = messages().confirm(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
+    const bool yes = messages().confirmDefaultNo(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
     m_state = State::Browsing;
     if (!yes)
         return;
@@ -295,6 +307,14 @@ void RecordController::remove()
     }
     if (pending)
         m_view->showPanel(false);
+}
+
+void RecordController::reread()
+{
+    if (m_state != State::Browsing || m_query->isEditing())
+        return;
+    if (!(m_query->isOpen() ? m_query->refresh() : m_query->open()))
+        messages().error(m_query->lastError());
 }
 
 void RecordController::startFilter()

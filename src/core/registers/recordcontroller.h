@@ -105,8 +105,10 @@ public:
     static QString containsPattern(const QString &typed);
 
     virtual bool show();
-    // False when the window must stay open.
+    // False when the window must stay open: a row in the panel that the user does
+    // not want to throw away.
     virtual bool close();
+    static const QString discardQuestion;
     virtual void include();                        // BTInclui
     virtual void alter();                          // BTAltera
     virtual void abandon();                        // BTDesiste
@@ -122,6 +124,10 @@ public:
 
     // A failure's fixed text with its reason after it.
     static QString withReason(const QString &text, const QString &reason);
+
+    // Reads the list again (others may have changed it), keeping the current row;
+    // only while browsing.
+    void reread();
 
 protected:
     RecordView *view() const { return m_view; }

@@ -99,7 +99,7 @@ void DatabaseCommands::restoreDatabase()
     const QString path = messages().openFile(QStringLiteral("Recuperação de Dados"), openFilter);
     if (path.isEmpty())
         return;
-    if (!messages().confirm(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
+    if (!messages().confirmDefaultNo(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
                                 .arg(QDir::toNativeSeparators(path))))
         return;
 
@@ -144,7 +144,7 @@ void DatabaseCommands::runMaintenance()
         messages().error(maintenance.error());
         return;
     }
-    if (!messages().confirm(maintenance.confirmation()))
+    if (!messages().confirmDefaultNo(maintenance.confirmation()))
         return;
     // A script may run long on a large table: on a session of its own with the long
     // time-outs, not the windows' short ones.

@@ -10,6 +10,7 @@ public:
     void information(const QString &text) override;
     void message(const QString &text) override;
     bool confirm(const QString &text) override;
+    bool confirmDefaultNo(const QString &text) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
                                  const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &filter, const QString &suggested) override;
@@ -20,5 +21,6 @@ public:
     static QString startPath(const QString &suggested);
 
 private:
+    static bool ask(const QString &text, bool yesByDefault);
     static QString remember(const QString &chosen);
 };

@@ -49,7 +49,7 @@ public:
     QAction *NovoInventrio1, *DadosdoCliente1, *ImportarCadastrodeProdutos1, *RelAuto, *RelProj,
         *RelOrg, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
         *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1,
-        *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1;
+        *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1, *AtalhosdoTeclado1;
     QTimer *Timer1;
     QLabel *lbBanco; // status line
     QLabel *lbtext;  // progress line of backup and restore
@@ -78,9 +78,15 @@ public slots:
     void restoreDatabase();          // RecuperaodeDados1
     void runMaintenance();           // ManutenodoBancodeDados1
     void openConnectionDialog();     // Image6
+    void showShortcuts();            // AtalhosdoTeclado1
+
+public:
+    // The program's keys, one a line, as "Atalhos do Teclado" lists them.
+    static QString shortcutList();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -92,6 +98,7 @@ private:
     void runLogin();
     void runConfirmation();
     void buildMenus();
+    void addWindowKeys();
     void buildPanels();
     void fillWindowList();
     void restoreFromTray();

@@ -128,7 +128,7 @@ private slots:
     void workerSelectorSetsTheInssBase();
     void currentOrganizationFilter();
     void printing();
-    void closingDuringInclusionDiscards();
+    void closingDuringInclusionAsks();
 
 private:
     // The controller of the mode over a new view, shown unless asked not to; the
@@ -793,6 +793,7 @@ void TestReceiptController::deleteAsksOnce()
     m_boxes->answerNo();
     m_receipts->remove();
     QCOMPARE(m_boxes->texts(), QStringList{question});
+    QVERIFY(m_boxes->shown().last().defaultNo);
     QCOMPARE(m_receipts->state(), RecordState::Browsing);
     QCOMPARE(receiptCount(), 1);
     m_boxes->answerYes();
@@ -965,12 +966,18 @@ void TestReceiptController::printing()
     QVERIFY(!m_view->printed.first().direct);
 }
 
-void TestReceiptController::closingDuringInclusionDiscards()
+void TestReceiptController::closingDuringInclusionAsks()
 {
     QVERIFY2(open(u"O"_s), qPrintable(openFailure()));
     QVERIFY(enter({}));
+    m_boxes->answerNo();
+    QVERIFY(!m_receipts->close());
+    QCOMPARE(m_boxes->texts(), QStringList{u"Existem dados não gravados. Descartar?"_s});
+    QVERIFY(m_boxes->shown().last().defaultNo);
+    QVERIFY(m_movimento->isEditing()); // kept as typed
+    QVERIFY(m_view->lists);
+    m_boxes->answerYes();
     QVERIFY(m_receipts->close());
-    QCOMPARE(m_boxes->count(), 0);
     QVERIFY(!m_view->lists);
     QVERIFY(!m_movimento->isOpen());
     QCOMPARE(receiptCount(), 0);

@@ -35,11 +35,11 @@ private slots:
     void init();
     void cleanup();
 
-    void showsSettingsAndLetsGoOfTheDatabase();
+    void showsSettingsAndKeepsTheDatabase();
     void conectar_data();
     void conectar();
     void certificateIsShownAndKept();
-    void desistirWritesSettingsAndLeavesNoDatabase();
+    void desistirChangesNothing();
     void criarBanco_data();
     void criarBanco();
 
@@ -97,7 +97,7 @@ TConectaBanco *TestDatabaseWindows::openDialog()
     return sub ? qobject_cast<TConectaBanco *>(sub->widget()) : nullptr;
 }
 
-void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
+void TestDatabaseWindows::showsSettingsAndKeepsTheDatabase()
 {
     TConectaBanco *d = openDialog();
     QVERIFY(d);
@@ -110,9 +110,10 @@ void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
     QCOMPARE(d->EDTUsuario->text(), t.user);
     QCOMPARE(d->EDTSenha->text(), t.password);
     QCOMPARE(d->EDTSenha->echoMode(), QLineEdit::Password);
-    QVERIFY(!m_dm->isConnected());
+    // Looking at the settings takes nothing away: menus and windows go on working.
+    QVERIFY(m_dm->isConnected());
     m_main->updateMenus();
-    QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
+    QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 
     // A second click opens a second dialog.
     QVERIFY(openDialog() != d);
@@ -149,7 +150,8 @@ void TestDatabaseWindows::conectar()
     WidgetDriver::click(d->SpeedButton2);
 
     QCOMPARE(m_messages->last(), message);
-    QCOMPARE(m_dm->isConnected(), good);
+    // A port refused before trying leaves the program on its database.
+    QCOMPARE(m_dm->isConnected(), good || message.startsWith(u"Porta inválida"));
     QCOMPARE(restart.size(), good ? 1 : 0);
     if (good) {
         QVERIFY(!m_main->isVisible()); // the program ends
@@ -159,6 +161,7 @@ void TestDatabaseWindows::conectar()
     } else {
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // the dialog stays, as typed
         QCOMPARE(d->EDTPorta->text(), port);
+        QCOMPARE(ConnectionSettings::read().port, QString::number(m_db->target().port)); // not kept
     }
 }
 
@@ -187,23 +190,28 @@ void TestDatabaseWindows::certificateIsShownAndKept()
     QCOMPARE(ConnectionSettings::read().tlsCa, QString());
 }
 
-void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()
+// What was typed is not kept, and the program keeps the database it had.
+void TestDatabaseWindows::desistirChangesNothing()
 {
+    const QString before = m_main->lbBanco->text();
     TConectaBanco *d = openDialog();
     QVERIFY(d);
     WidgetDriver::type(d->EDTServidor, u"servidor2"_s);
     WidgetDriver::type(d->EDTPorta, u"33061"_s);
+    WidgetDriver::type(d->EDTUsuario, u"outro"_s);
     WidgetDriver::click(d->SpeedButton1);
     QTRY_VERIFY(m_main->mdiArea()->subWindowList().isEmpty());
 
+    const Connection::Target t = m_db->target();
     const ConnectionSettings s = ConnectionSettings::read();
-    QCOMPARE(s.host, u"servidor2"_s);
-    QCOMPARE(s.port, u"33061"_s);
+    QCOMPARE(s.host, t.host);
+    QCOMPARE(s.port, QString::number(t.port));
+    QCOMPARE(s.user, t.user);
     QCOMPARE(s.database, m_db->name());
-    QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
+    QVERIFY(m_dm->isConnected());
+    QCOMPARE(m_main->lbBanco->text(), before);
     m_main->updateMenus();
-    QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
-    QVERIFY(!m_dm->isConnected());
+    QVERIFY(m_main->MenuPrincipal->menuAction()->isEnabled());
     QCOMPARE(m_messages->count(), 0);
 }
 
@@ -271,6 +279,7 @@ void TestDatabaseWindows::criarBanco()
         QVERIFY(d->StatusBar1->currentMessage().isEmpty());
     } else {
         QCOMPARE(shown.at(4).text, u"Confirma a Criação do Banco de Dados do Sistema, Conforme Parametros Informados ? "_s);
+        QVERIFY(shown.at(4).defaultNo);
         QVERIFY2(m_messages->last().startsWith(message), qPrintable(m_messages->last()));
         QVERIFY(d->StatusBar1->currentMessage().isEmpty());
     }
@@ -348,6 +357,7 @@ void TestDatabaseWindows::restoreAsksFirstAndEndsTheProgram()
     m_messages->answerNo();
     m_main->RecuperaodeDados1->trigger();
     QCOMPARE(m_messages->last(), u"Os dados atuais serão substituídos pelos do arquivo %1. Confirma?"_s.arg(path));
+    QVERIFY(m_messages->shown().last().defaultNo); // Enter alone restores nothing
     QVERIFY(m_dm->isConnected());
     QVERIFY(m_main->isVisible());
 
@@ -399,6 +409,7 @@ void TestDatabaseWindows::maintenance()
     m_messages->answerNo();
     m_main->ManutenodoBancodeDados1->trigger();
     QCOMPARE(m_messages->last(), u"DELETE FROM movimento WHERE Numero > 10\r\r\rConfirma Processamento SQL ?"_s);
+    QVERIFY(m_messages->shown().last().defaultNo);
     QCOMPARE(total().section(u' ', 0, 0), u"60000"_s);
 
     m_messages->answerText(path);

@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -65,6 +67,8 @@ private slots:
     void listReportHasAllRowsInNameOrder();
     void organizationListTicksOnlyExempt();
     void rowIndicatorMarksTheCurrentRow();
+    void panelScrollsInASmallWindow();
+    void keysDriveTheToolbar();
 
 private:
     template <typename W> W *openWindow();
@@ -217,7 +221,7 @@ void TestRegisters::requiredFieldsInOrder()
     w->BTGrava->click();
     QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o Nome do Autonomos"_s);
     QCOMPARE(QApplication::focusWidget(), w->EDTNome);
-    QCOMPARE(w->lbStatus->text(), u"Gravando Dados..."_s);
+    QCOMPARE(w->lbStatus->text(), QString()); // nothing is being saved
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
 }
 
@@ -392,7 +396,8 @@ void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
         QCOMPARE(w->state(), RecordState::Browsing);
         QVERIFY(!w->PNEdicao->isVisible());
     } else if (action == u"title bar") {
-        sub->close(); // the close button's release
+        m_boxes->answerYes(); // the row in the panel goes
+        sub->close();         // the close button's release
         QTRY_VERIFY(sub.isNull());
     } else if (action == u"other window") {
         QCOMPARE(QApplication::focusWidget(), other);
@@ -596,6 +601,7 @@ void TestRegisters::deleteRule()
     w->BTExclui->click();
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
+    QCOMPARE(m_boxes->shown().last().defaultNo, !withReceipt); // Enter alone deletes nothing
     QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
                                        : u"select count(*) from autonomos"_s).toInt(), left);
     QCOMPARE(w->state(), RecordState::Browsing);
@@ -899,6 +905,101 @@ void TestRegisters::rowIndicatorMarksTheCurrentRow()
     QTRY_VERIFY(marked(11) > 0);
     QCOMPARE(marked(0), 0);
     QCOMPARE(marked(9), 0);
+}
+
+// A window made smaller than its panel (tiled, dragged) scrolls the panel; the
+// field being typed in is brought into sight.
+void TestRegisters::panelScrollsInASmallWindow()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    const QRect own = w->panelArea();
+    QCOMPARE(own.size(), w->PNEdicao->size()); // room enough: nothing scrolls
+    w->resize(400, 260);
+    auto *area = w->PNEdicao->parentWidget()->parentWidget();
+    QTRY_VERIFY(area->geometry().right() < w->width());
+    QVERIFY(area->geometry().bottom() < w->StatusBar1->geometry().top());
+    const auto bars = area->findChildren<QScrollBar *>();
+    QTRY_VERIFY(std::any_of(bars.cbegin(), bars.cend(), [](QScrollBar *b) { return b->isVisible(); }));
+    w->EDTServicoFixo->setFocus(Qt::TabFocusReason);
+    // Where the typing goes: the start of the edit, whole in height.
+    const QRect typing(w->EDTServicoFixo->mapTo(area, QPoint(0, 0)), QSize(40, w->EDTServicoFixo->height()));
+    QVERIFY2(area->rect().contains(typing), "the focused field is out of sight");
+    w->resize(683, 469);
+    QTRY_COMPARE(w->panelArea(), own);
+}
+
+// Every toolbar button has its key, named in its hint, and the key works where the
+// focus is: in the list, and in a field of the panel that would use it for editing.
+void TestRegisters::keysDriveTheToolbar()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ZELIA', '52998224725')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    const QList<std::pair<QToolButton *, QString>> hints = {
+        {w->BTInclui, u"Inlcui Registro (Insert)"_s},
+        {w->BTAltera, u"Altera Registro Selecionado (F2)"_s},
+        {w->BTExclui, u"Exclui Registro Selecionado (Ctrl+Delete)"_s},
+        {w->BTDesiste, u"Desiste da Inclusão/Operação (Ctrl+Z)"_s},
+        {w->BTGrava, u"Grava Dados (Ctrl+S)"_s},
+        {w->BTImprime, u"Imprimir (Ctrl+P)"_s},
+        {w->BTFiltra, u"Filtra Consulta (Ctrl+F)"_s}};
+    for (const auto &[button, hint] : hints)
+        QCOMPARE(button->toolTip(), hint);
+
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    QTest::keyClick(w->EDTNome, Qt::Key_Z, Qt::ControlModifier); // not the field's undo
+    QCOMPARE(w->state(), RecordState::Browsing);
+    QVERIFY(!w->PNEdicao->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Altering);
+    WidgetDriver::type(w->EDTNome, u"abel lima"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL LIMA"_s);
+
+    // Another station adds a row: F5 reads the list again.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (7, 'BRUNA')"_s));
+    QCOMPARE(w->Autonomos->recordCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(w->Autonomos->recordCount(), 3);
+
+    int printed = 0;
+    ReportPreview::setRunner([&](const ReportDocument &, QWidget *) { return ++printed, 0; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ReportPreview::setRunner({});
+    QCOMPARE(printed, 1);
+
+    QVERIFY(w->Autonomos->locate(u"Codigo"_s, 7));
+    m_boxes->answerYes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(m_boxes->last().startsWith(u"BRUNA"_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos where Codigo = 7"_s).toInt(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->EDTFiltro->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+    // While the panel is up, the list's keys do nothing.
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Including);
 }
 
 QTEST_MAIN(TestRegisters)

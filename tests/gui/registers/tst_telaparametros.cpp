@@ -7,6 +7,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"
+#include "gui/controls/keynavigator.h"
 #include "widgetdriver.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ private slots:
     void typedValuesStoredAsShown();
     void ratesTakeZeroToHundred_data();
     void ratesTakeZeroToHundred();
+    void enterOnConfirmaStores();
 
 private:
     TTelaParametros *openWindow();
@@ -318,6 +320,21 @@ void TestTelaParametros::typedValuesStoredAsShown()
     QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax, IRReducaoCoeficiente) "
                            "from parametros"_s).toString(),
              u"2500.00|1500.00|7.60|9000.00|0.133146"_s);
+}
+
+// Enter moves from the last field to Confirma, and Enter there presses it.
+void TestTelaParametros::enterOnConfirmaStores()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    KeyNavigator keys;
+    TTelaParametros *w = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    WidgetDriver::type(w->EDTRPANumero, u"77"_s);
+    QTest::keyClick(w->EDTRPANumero, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->SpeedButton4);
+    QTest::keyClick(w->SpeedButton4, Qt::Key_Return);
+    QTRY_VERIFY(m_windows.first().isNull()); // stored and closed
+    QCOMPARE(m_db->scalar(u"select RPANumero from parametros"_s).toInt(), 77);
 }
 
 QTEST_MAIN(TestTelaParametros)

@@ -51,6 +51,13 @@ bool ScriptedMessages::confirm(const QString &text)
     return a && a->yes;
 }
 
+bool ScriptedMessages::confirmDefaultNo(const QString &text)
+{
+    const auto a = next(QStringLiteral("confirm"), text);
+    m_shown.last().defaultNo = true;
+    return a && a->yes;
+}
+
 std::optional<QString> ScriptedMessages::input(const QString &caption, const QString &prompt,
                                                const QString & /*value*/, bool password)
 {
