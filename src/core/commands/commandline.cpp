@@ -1,4 +1,4 @@
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
