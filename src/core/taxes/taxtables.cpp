@@ -149,8 +149,9 @@ bool TaxTables::copyNewestToParametros()
                {}, &m_error);
 }
 
-bool TaxTables::write(const QDate &original, const TaxTable &t)
+bool TaxTables::write(const QDate &original, const TaxTable &t, const TaxTable *before)
 {
+    m_conflict = false;
     QList<QDate> others;
     if (!dates(&others))
         return false;
@@ -170,16 +171,26 @@ bool TaxTables::write(const QDate &original, const TaxTable &t)
         QSqlQuery q(m_db);
         QString sql;
         if (original.isValid()) {
-            sql = u"UPDATE %1 SET %2 WHERE Vigencia = :Original"_s.arg(table(), sets.join(u", "_s));
+            QStringList match{u"Vigencia = :Original"_s};
+            if (before) {
+                for (const QString &c : TaxTablesUpgrade::columns()) {
+                    match << u"%1 <=> :Old_%1"_s.arg(c);
+                    values.insert(u"Old_"_s + c, before->value(c));
+                }
+            }
+            sql = u"UPDATE %1 SET %2 WHERE %3"_s.arg(table(), sets.join(u", "_s), match.join(u" AND "_s));
             values.insert(u"Original"_s, original);
         } else {
             sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table(), names.join(u", "_s), params.join(u", "_s));
         }
         if (!run(q, sql, values, &m_error))
             return tx.fail(m_error);
-        // Connections count matched rows: none means another station deleted it.
-        if (original.isValid() && q.numRowsAffected() == 0)
-            return tx.fail(u"A tabela de %1 foi excluída em outra estação."_s.arg(dmy(original)));
+        // Connections count matched rows: none means another station changed or deleted it.
+        if (original.isValid() && q.numRowsAffected() == 0) {
+            m_conflict = true;
+            return tx.fail(u"Outra estação alterou ou excluiu a tabela de impostos de %1 depois que ela foi lida. "
+                           "Nada foi gravado; a tabela foi lida novamente."_s.arg(dmy(original)));
+        }
         return copyNewestToParametros() || tx.fail(m_error);
     });
     return r.ok() || fail(r.error);
@@ -188,13 +199,13 @@ bool TaxTables::write(const QDate &original, const TaxTable &t)
 bool TaxTables::insert(const TaxTable &table)
 {
     m_error.clear();
-    return write(QDate(), table);
+    return write(QDate(), table, nullptr);
 }
 
-bool TaxTables::update(const QDate &original, const TaxTable &table)
+bool TaxTables::update(const QDate &original, const TaxTable &table, const TaxTable *before)
 {
     m_error.clear();
-    return write(original, table);
+    return write(original, table, before);
 }
 
 bool TaxTables::remove(const QDate &vigencia)

@@ -23,8 +23,11 @@ public:
     int receiptsUsing(const QDate &vigencia);
 
     bool insert(const TaxTable &table);
-    // The table of `original`, perhaps under a new date.
-    bool update(const QDate &original, const TaxTable &table);
+    // The table of `original`, perhaps under a new date. With `before` (the table as
+    // it was read), a table another station changed meanwhile is left alone and
+    // conflicted() is set.
+    bool update(const QDate &original, const TaxTable &table, const TaxTable *before = nullptr);
+    bool conflicted() const { return m_conflict; }
     // Refused while receipts use it, and for the only table.
     bool remove(const QDate &vigencia);
 
@@ -33,9 +36,10 @@ public:
 private:
     bool fail(const QString &error);
     bool readOne(const QString &sql, const QVariantMap &params, TaxTable *out, bool *found);
-    bool write(const QDate &original, const TaxTable &table);
+    bool write(const QDate &original, const TaxTable &table, const TaxTable *before);
     bool copyNewestToParametros();
 
     QSqlDatabase m_db;
     QString m_error;
+    bool m_conflict = false;
 };
