@@ -6,9 +6,11 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libqt6sql6-mysql libsodium-dev libmariadb-dev)
-run=(mariadb-server mariadb-client libqt6sql6-mysql fonts-liberation procps qt6-translations-l10n)
+# openssl and iproute2: the office's server (its certificates, its address).
+run=(mariadb-server mariadb-client libqt6sql6-mysql fonts-liberation procps qt6-translations-l10n openssl iproute2)
 package=(dpkg-dev)
-test=(poppler-utils xvfb xauth dpkg-dev desktop-file-utils groff-base)
+# tcpdump: the office test looks at what travels between its network namespaces.
+test=(poppler-utils xvfb xauth dpkg-dev desktop-file-utils groff-base tcpdump)
 
 wanted=()
 for group in "$@"; do

@@ -22,12 +22,12 @@ echo "pacote: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 # Contents: the start, the program beside its scripts, SQL, desktop entry, icons, manual.
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tolvera ./usr/lib/tolvera/tolvera ./usr/lib/tolvera/iniciar.sh \
-            ./usr/lib/tolvera/dbserver.sh ./usr/share/applications/tolvera.desktop \
+            ./usr/lib/tolvera/dbserver.sh ./usr/lib/tolvera/escritorio.sh ./usr/share/applications/tolvera.desktop \
             ./usr/share/man/man1/tolvera.1.gz ./usr/share/doc/tolvera/copyright \
             ./usr/share/doc/tolvera/changelog.gz; do
   grep -q " $path\( \|$\)" <<<"$contents" || fail "o pacote não tem $path"
 done
-for f in schema firstrun samples private-accounts criabanco; do
+for f in schema firstrun samples private-accounts criabanco office-station office-station-remove; do
   grep -q " ./usr/share/tolvera/sql/$f.sql$" <<<"$contents" || fail "o pacote não tem o script $f.sql"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -41,7 +41,7 @@ if grep -Eq 'tst_|bench_|tolvera_icons|/build' <<<"$contents"; then fail "arquiv
 
 # Dependencies: the run-time pieces apt must bring to a fresh Debian.
 depends=$(dpkg-deb -f "$deb" Depends)
-for pkg in mariadb-server mariadb-client libqt6sql6-mysql qt6-translations-l10n fonts-liberation \
+for pkg in mariadb-server mariadb-client libqt6sql6-mysql qt6-translations-l10n fonts-liberation openssl \
            libqt6widgets6 libqt6printsupport6 libqt6sql6 libsodium23 libmariadb3; do
   grep -Eq "(^|, )$pkg( \(|,|$)" <<<"$depends" || fail "Depends sem $pkg: $depends"
 done
@@ -103,6 +103,32 @@ out=$(HOME="$home" "$root/usr/bin/tolvera" --backup "$tmp/copia2.sql" 2>&1); rc=
 [[ "$(md5sum "$settings")" == "$before" ]] || fail "o segundo início reescreveu a configuração"
 [[ -s "$tmp/copia2.sql" ]] || fail "segundo backup vazio"
 
+# --recriar waits for no running copy, asks on a terminal, and a "no" changes nothing.
+printf '\n[Acesso]\nTempoOcioso=15\n' >>"$settings"
+before=$(md5sum "$settings")
+lock="$home/.local/share/tolvera/.programa.lock"
+HOME="$home" QT_QPA_PLATFORM=offscreen "$root/usr/bin/tolvera" >"$tmp/copia-aberta.log" 2>&1 &
+copy=$!
+for _ in $(seq 1 200); do
+  [[ -e "$lock" ]] && ! flock -n -x "$lock" true && break
+  kill -0 "$copy" 2>/dev/null || break
+  sleep 0.05
+done
+out=$(HOME="$home" "$root/usr/bin/tolvera" --recriar --backup "$tmp/nada.sql" </dev/null 2>&1) \
+  && fail "--recriar rodou com o programa aberto"
+grep -q "O TOLVERA está aberto" <<<"$out" || fail "--recriar com o programa aberto disse: $out"
+program_pid=$(pgrep -P "$copy" -x tolvera || true)
+[[ -n "$program_pid" ]] && kill "$program_pid"
+wait "$copy" 2>/dev/null
+out=$(HOME="$home" "$root/usr/bin/tolvera" --recriar --backup "$tmp/nada.sql" </dev/null 2>&1) \
+  && fail "--recriar rodou sem terminal para confirmar"
+grep -q "pede confirmação: rode-o num terminal" <<<"$out" || fail "--recriar sem terminal disse: $out"
+# On a terminal (script(1) gives it one), answered "n".
+out=$(printf 'n\n' | HOME="$home" script -qec "'$root/usr/bin/tolvera' --recriar --backup '$tmp/nada.sql'" /dev/null 2>&1) \
+  && fail "--recriar seguiu depois de um \"n\""
+grep -q "Nada foi mudado" <<<"$out" || fail "--recriar respondido com n disse: $out"
+[[ "$(md5sum "$settings")" == "$before" && ! -e "$tmp/nada.sql" ]] || fail "--recriar respondido com n mudou algo"
+
 # The server's folder gone: the start says so and makes nothing behind the user's back;
 # --recriar puts the old settings aside and starts over.
 mv "$home/.local/share/tolvera/mysql" "$tmp/mysql-movido"
@@ -110,10 +136,15 @@ out=$(HOME="$home" "$root/usr/bin/tolvera" --backup "$tmp/copia3.sql" 2>&1); rc=
 [[ $rc -ne 0 ]] || fail "sem a pasta do servidor, o início deu certo"
 grep -q "não foi encontrado" <<<"$out" || fail "sem a pasta do servidor, a mensagem foi: $out"
 [[ ! -e "$home/.local/share/tolvera/mysql" && ! -e "$tmp/copia3.sql" ]] || fail "sem a pasta do servidor, algo foi criado"
-out=$(HOME="$home" "$root/usr/bin/tolvera" --recriar --backup "$tmp/copia3.sql" 2>&1); rc=$?
+out=$(printf 's\n' | HOME="$home" script -qec "'$root/usr/bin/tolvera' --recriar --backup '$tmp/copia3.sql'" /dev/null 2>&1)
+rc=$?
 [[ $rc -eq 0 ]] || fail "--recriar saiu com $rc: $out"
 ls "$settings".antigo-* >/dev/null 2>&1 || fail "--recriar não guardou a configuração antiga"
 [[ "$(md5sum "$settings")" != "$before" ]] || fail "--recriar não fez configuração nova"
+# The other sections of the old settings go on.
+[[ "$(awk '/^\[Acesso\]/ { s = 1; next } /^\[/ { s = 0 } s && /=/' "$settings")" == "TempoOcioso=15" ]] \
+  || fail "--recriar não levou a seção [Acesso] da configuração antiga: $(grep -v Password "$settings")"
+[[ $(grep -c '^\[DB\]' "$settings") -eq 1 ]] || fail "--recriar deixou duas seções [DB]"
 grep -q 'INSERT INTO `\?autonomos' "$tmp/copia3.sql" || fail "--recriar sem os exemplos"
 
 [[ $failures -eq 0 ]] || { echo "$failures verificações falharam" >&2; exit 1; }

@@ -26,6 +26,7 @@ Connection::Target DatabaseJob::targetOf(const QSqlDatabase &db)
     t.database = db.databaseName();
     t.user = db.userName();
     t.password = db.password();
+    t.tlsCa = Connection::tlsCaOf(db); // the office's server takes nothing in clear
     return t;
 }
 

@@ -3,12 +3,14 @@
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
 #include "core/db/connectionsettings.h"
+#include "core/db/stationfile.h"
 #include "core/datamodule/tdm.h"
 #include "core/money/numberentry.h"
 #include "core/receipts/receiptsimulation.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"
+#include "core/settings/settingsstore.h"
 
 #include <QTextStream>
 
@@ -50,6 +52,12 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Substitui os dados do banco pelos de um backup (deste programa ou do"_s,
                         u"mariadb-dump); se falhar, os dados atuais ficam como estavam."_s},
                        [](CommandLine &c) { return c.restore(); }});
+    m_options.append({u"estacao"_s, u"ARQUIVO"_s});
+    m_commands.append({u"estacao"_s, u"--estacao ARQUIVO"_s,
+                       {u"Liga este computador ao servidor do escritório com o arquivo da estação"_s,
+                        u"(NOME.tolvera-estacao, feito lá por tolvera --nova-estacao NOME): confere o"_s,
+                        u"certificado do servidor, conecta uma vez e grava a configuração."_s},
+                       [](CommandLine &c) { return c.joinOffice(); }});
 }
 
 bool CommandLine::wantsCommand(const QStringList &arguments)
@@ -313,4 +321,26 @@ int CommandLine::restore()
                           *error = restore.error();
                           return ok;
                       });
+}
+
+int CommandLine::joinOffice()
+{
+    const QString path = value(u"estacao"_s);
+    if (path.isEmpty())
+        return fail(u"Informe o arquivo da estação: --estacao NOME.tolvera-estacao."_s, usageError);
+    QString error;
+    const std::optional<StationFile> station = StationFile::read(path, &error);
+    if (!station)
+        return fail(error);
+    if (!station->join(&error))
+        return fail(u"A estação não foi ligada ao servidor do escritório. "_s + error);
+    m_out << u"Estação %1 ligada ao servidor do escritório %2:%3 (banco %4, conexão cifrada TLS)."_s.arg(
+                 station->name.isEmpty() ? station->user : station->name, station->host,
+                 QString::number(station->port), station->database)
+          << Qt::endl
+          << u"Configuração gravada em %1; certificado do escritório em %2."_s.arg(SettingsStore::filePath(),
+                                                                                 StationFile::caPath())
+          << Qt::endl
+          << u"Abra o programa com: tolvera"_s << Qt::endl;
+    return success;
 }

@@ -17,6 +17,7 @@ class TDM;
 //   tolvera --simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N [--inss-outros V] [--pensao V]
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
+//   tolvera --estacao ARQUIVO
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -64,6 +65,7 @@ private:
     int simulate();
     int backup();
     int restore();
+    int joinOffice();
     int onDatabase(const QString &option, const QString &missing, const QString &failed,
                    const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;

@@ -3,14 +3,107 @@
 #include "core/db/servererror.h"
 #include "core/db/transaction.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <mysql.h>
+
 namespace Connection {
+
+namespace {
+
+const QString kSslCa = QStringLiteral("SSL_CA=");
+
+bool isLocal(const QString &host)
+{
+    return host == u"127.0.0.1" || host == u"::1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+}
+
+// The Qt driver checks the certificate's chain only. The client library itself also
+// checks that the certificate names the host asked for, and refuses a server that
+// offers no TLS: one connection of its own, closed again, proves both.
+bool verifyServer(const Target &t, QSqlError *error)
+{
+    MYSQL *mysql = mysql_init(nullptr);
+    if (!mysql) {
+        *error = QSqlError(QString(), QStringLiteral("out of memory"), QSqlError::ConnectionError);
+        return false;
+    }
+    const unsigned int connectTimeout = unsigned(qMax(1, t.connectTimeout));
+    const unsigned int readTimeout = unsigned(qMax(1, t.readTimeout));
+    const QByteArray ca = QFile::encodeName(t.tlsCa);
+    const my_bool verify = 1;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    mysql_options(mysql, MYSQL_OPT_SSL_CA, ca.constData());
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    const bool ok = mysql_real_connect(mysql, t.host.toUtf8().constData(), t.user.toUtf8().constData(),
+                                       t.password.toUtf8().constData(), t.database.toUtf8().constData(),
+                                       unsigned(t.port), nullptr, 0)
+                    != nullptr;
+    if (!ok)
+        *error = QSqlError(QString(), QString::fromUtf8(mysql_error(mysql)), QSqlError::ConnectionError,
+                           QString::number(mysql_errno(mysql)));
+    mysql_close(mysql);
+    return ok;
+}
+
+// What the server says of this session's link: its cipher, empty in clear.
+QString cipherOf(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'")) || !q.next())
+        return {};
+    return q.value(1).toString();
+}
+
+bool openTls(QSqlDatabase &db, const Target &target, QString *error)
+{
+    const QFileInfo ca(target.tlsCa);
+    if (!ca.isFile() || !ca.isReadable()) {
+        if (error)
+            *error = QStringLiteral("O certificado da autoridade (CA) do servidor de banco de dados não foi encontrado "
+                                    "ou não pode ser lido: %1.")
+                         .arg(target.tlsCa);
+        return false;
+    }
+    // The driver takes its options as one text split at ';'.
+    if (target.tlsCa.contains(u';')) {
+        if (error)
+            *error = QStringLiteral("O caminho do certificado (CA) não pode ter ';': %1.").arg(target.tlsCa);
+        return false;
+    }
+    QSqlError refused;
+    if (!verifyServer(target, &refused)) {
+        if (error)
+            *error = explain(refused, target);
+        return false;
+    }
+    if (!db.open()) {
+        if (error)
+            *error = explain(db.lastError(), target);
+        return false;
+    }
+    if (cipherOf(db).isEmpty()) {
+        db.close();
+        if (error)
+            *error = QStringLiteral("A conexão com o servidor de banco de dados em %1:%2 não ficou cifrada (TLS) "
+                                    "e foi recusada.")
+                         .arg(target.host)
+                         .arg(target.port);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool Target::sameServerAndLogin(const Target &o) const
 {
-    return host == o.host && port == o.port && database == o.database && user == o.user && password == o.password;
+    return host == o.host && port == o.port && database == o.database && user == o.user && password == o.password
+           && tlsCa == o.tlsCa;
 }
 
 QSqlDatabase add(const QString &name)
@@ -32,16 +125,31 @@ bool open(QSqlDatabase &db, const Target &target, QString *error)
     db.setDatabaseName(target.database);
     db.setUserName(target.user);
     db.setPassword(target.password);
-    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
-                                        "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
-                             .arg(qMax(1, target.connectTimeout))
-                             .arg(qMax(1, target.readTimeout))
-                             .arg(qMax(1, target.writeTimeout)));
+    QString options = QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                     "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                          .arg(qMax(1, target.connectTimeout))
+                          .arg(qMax(1, target.readTimeout))
+                          .arg(qMax(1, target.writeTimeout));
+    if (!target.tlsCa.isEmpty())
+        options += u';' + kSslCa + target.tlsCa;
+    db.setConnectOptions(options);
+    if (!target.tlsCa.isEmpty())
+        return openTls(db, target, error);
     if (db.open())
         return true;
     if (error)
         *error = explain(db.lastError(), target);
     return false;
+}
+
+QString tlsCaOf(const QSqlDatabase &db)
+{
+    const QStringList options = db.connectOptions().split(u';');
+    for (const QString &option : options) {
+        if (option.trimmed().startsWith(kSslCa))
+            return option.trimmed().mid(kSslCa.size());
+    }
+    return {};
 }
 
 QString explain(const QSqlError &error, const Target &target)
@@ -54,6 +162,10 @@ QString explain(const QSqlError &error, const Target &target)
     case ServerError::AccessDeniedByPlugin:
         cause = QStringLiteral("Usuário ou senha recusados pelo servidor de banco de dados em %1 (usuário %2).")
                     .arg(where, target.user);
+        // The office's server refuses a login in clear the same way.
+        if (target.tlsCa.isEmpty() && !isLocal(target.host))
+            cause += QStringLiteral(" Se este é o servidor do escritório, ele só aceita conexão cifrada: informe o "
+                                    "certificado (CA) que veio no arquivo da estação.");
         break;
     case ServerError::DatabaseDenied:
         cause = QStringLiteral("O usuário %1 não tem acesso ao banco de dados %2 em %3.")
@@ -69,6 +181,17 @@ QString explain(const QSqlError &error, const Target &target)
     case ServerError::HostBlocked:
     case ServerError::HostNotAllowed:
         cause = QStringLiteral("O servidor de banco de dados em %1 recusou a conexão.").arg(where);
+        break;
+    case ServerError::TlsFailed:
+        if (error.databaseText().contains(u"does not support"))
+            cause = QStringLiteral("O servidor de banco de dados em %1 não oferece conexão cifrada (TLS), que o "
+                                   "certificado (CA) informado exige.")
+                        .arg(where);
+        else
+            cause = QStringLiteral("Conexão recusada: o certificado apresentado pelo servidor de banco de dados em %1 "
+                                   "não confere com o certificado da autoridade (CA) %2. Confira se %3 é mesmo o "
+                                   "servidor do escritório.")
+                        .arg(where, target.tlsCa, target.host);
         break;
     default:
         if (ServerError::isClientError(code))

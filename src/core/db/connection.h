@@ -19,6 +19,9 @@ struct Target
     QString database;
     QString user;
     QString password;
+    // The certificate of the authority that signed the server's (a PEM file): when
+    // set, the link is TLS and the server must prove it is the host named here.
+    QString tlsCa;
     // Seconds. Without read and write limits a server that stops answering holds
     // the caller for good; statements get room for long reports, checks do not.
     int connectTimeout = 5;
@@ -30,8 +33,13 @@ struct Target
 
 // Closes the connection if open, applies the target and opens it, with the options
 // the query layer relies on (matched rows counted on update) and the time-outs.
+// With a CA the link is TLS, or nothing: a server whose certificate does not match
+// the host, or that speaks in clear, is refused.
 // On failure *error says why in Portuguese, the server's own text on a second line.
 bool open(QSqlDatabase &db, const Target &target, QString *error);
+
+// The CA an open connection was made with (its connect options), or empty.
+QString tlsCaOf(const QSqlDatabase &db);
 
 // What a failed open means to the user: the cause in Portuguese, then the server's
 // own text on a second line.

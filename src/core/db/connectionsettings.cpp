@@ -22,6 +22,7 @@ ConnectionSettings ConnectionSettings::read()
     s.database = SettingsStore::read(kDB, QStringLiteral("Database"), QStringLiteral("RPA"));
     s.user = SettingsStore::read(kDB, QStringLiteral("User"), QStringLiteral("root"));
     s.password = SettingsStore::read(kDB, QStringLiteral("Password"), SettingsStore::defaultDatabasePassword());
+    s.tlsCa = SettingsStore::read(kDB, QStringLiteral("TlsCa"), QString());
     return s;
 }
 
@@ -31,7 +32,11 @@ bool ConnectionSettings::write() const
     ok = SettingsStore::write(kDB, QStringLiteral("Port"), port) && ok;
     ok = SettingsStore::write(kDB, QStringLiteral("Database"), database) && ok;
     ok = SettingsStore::write(kDB, QStringLiteral("User"), user) && ok;
-    return SettingsStore::write(kDB, QStringLiteral("Password"), password) && ok;
+    ok = SettingsStore::write(kDB, QStringLiteral("Password"), password) && ok;
+    // A file that never named a CA is left without the line.
+    if (tlsCa.isEmpty() && SettingsStore::read(kDB, QStringLiteral("TlsCa"), QString()).isEmpty())
+        return ok;
+    return SettingsStore::write(kDB, QStringLiteral("TlsCa"), tlsCa) && ok;
 }
 
 std::optional<int> ConnectionSettings::parsePort(const QString &text)
@@ -64,6 +69,7 @@ std::optional<Connection::Target> ConnectionSettings::target() const
     t.database = database;
     t.user = user;
     t.password = password;
+    t.tlsCa = tlsCa.trimmed();
     return t;
 }
 
@@ -81,6 +87,7 @@ Connection::Target ConnectionSettings::readTarget(QString *error)
     t.database = SettingsStore::read(kDB, QStringLiteral("Database"), QStringLiteral("RPA"));
     t.user = SettingsStore::read(kDB, QStringLiteral("User"), QStringLiteral("root"));
     t.password = SettingsStore::read(kDB, QStringLiteral("Password"), SettingsStore::defaultDatabasePassword());
+    t.tlsCa = SettingsStore::read(kDB, QStringLiteral("TlsCa"), QString()).trimmed();
     t.connectTimeout = seconds(QStringLiteral("ConnectTimeout"), t.connectTimeout);
     t.readTimeout = seconds(QStringLiteral("ReadTimeout"), t.readTimeout);
     t.writeTimeout = seconds(QStringLiteral("WriteTimeout"), t.writeTimeout);

@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// The five connection settings (section DB) as the connection dialog shows them:
+// The five connection settings (section DB) as the connection dialog shows them,
+// and the certificate of the server's authority (TlsCa, a file; empty: no TLS):
 // texts, written back as typed.
 struct ConnectionSettings
 {
@@ -15,6 +16,7 @@ struct ConnectionSettings
     QString database;
     QString user;
     QString password;
+    QString tlsCa = {};
 
     static ConnectionSettings read(); // with the defaults of missing values
     bool write() const;

@@ -22,6 +22,7 @@ constexpr int AccessDeniedByPlugin = 1698; // refused by another login plugin
 constexpr int SocketFailed = 2002;    // nothing answers at the local socket
 constexpr int HostUnreachable = 2003; // nothing answers at the host and port
 constexpr int UnknownHost = 2005;
+constexpr int TlsFailed = 2026; // the TLS handshake, or the server's certificate
 constexpr int GoneAway = 2006;
 constexpr int LostDuringQuery = 2013;
 constexpr int LostWithSystemError = 2055;

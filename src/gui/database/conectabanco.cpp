@@ -50,7 +50,7 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(380, 236);
+    setFixedSize(380, 262);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap::fromImage(Artwork::database()));
@@ -64,6 +64,14 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
     EDTBancodeDados = field(this, "EDTBancodeDados");
     EDTUsuario = field(this, "EDTUsuario", true);
     EDTSenha = field(this, "EDTSenha", true);
+    EDTCertificado = field(this, "EDTCertificado");
+    BTCertificado = button(this, "BTCertificado", QStringLiteral("..."));
+    BTCertificado->setFixedWidth(28);
+    BTCertificado->setToolTip(QStringLiteral("Escolher o certificado da autoridade (CA) do servidor"));
+    auto *certificate = new QHBoxLayout;
+    certificate->setSpacing(2);
+    certificate->addWidget(EDTCertificado, 1);
+    certificate->addWidget(BTCertificado);
 
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(3);
@@ -78,6 +86,10 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
     row(2, QStringLiteral("Banco de Dados "), EDTBancodeDados);
     row(3, QStringLiteral("Usuário"), EDTUsuario);
     row(4, QStringLiteral("Senha de Acesso"), EDTSenha);
+    auto *certificateLabel = new QLabel(QStringLiteral("Certificado (CA)"), this);
+    certificateLabel->setBuddy(EDTCertificado);
+    grid->addWidget(certificateLabel, 5, 0);
+    grid->addLayout(certificate, 5, 1);
     grid->itemAtPosition(1, 1)->setAlignment(Qt::AlignLeft);
 
     auto *top = new QHBoxLayout;
@@ -108,11 +120,14 @@ TConectaBanco::TConectaBanco(TDM *dm, QWidget *parent) : QWidget(parent), m_dm(d
     setTabOrder(EDTPorta, EDTBancodeDados);
     setTabOrder(EDTBancodeDados, EDTUsuario);
     setTabOrder(EDTUsuario, EDTSenha);
-    setTabOrder(EDTSenha, SpeedButton2);
+    setTabOrder(EDTSenha, EDTCertificado);
+    setTabOrder(EDTCertificado, BTCertificado);
+    setTabOrder(BTCertificado, SpeedButton2);
 
     connect(SpeedButton2, &QPushButton::clicked, this, &TConectaBanco::connectDatabase);
     connect(SpeedButton1, &QPushButton::clicked, this, &TConectaBanco::giveUp);
     connect(SpeedButton3, &QPushButton::clicked, this, &TConectaBanco::createDatabase);
+    connect(BTCertificado, &QPushButton::clicked, this, &TConectaBanco::chooseCertificate);
 }
 
 QString TConectaBanco::scriptFolder()
@@ -130,7 +145,8 @@ QString TConectaBanco::scriptFolder()
 
 ConnectionSettings TConectaBanco::fields() const
 {
-    return {EDTServidor->text(), EDTPorta->text(), EDTBancodeDados->text(), EDTUsuario->text(), EDTSenha->text()};
+    return {EDTServidor->text(), EDTPorta->text(), EDTBancodeDados->text(), EDTUsuario->text(), EDTSenha->text(),
+            EDTCertificado->text()};
 }
 
 void TConectaBanco::showEvent(QShowEvent *event)
@@ -150,6 +166,7 @@ void TConectaBanco::loadSettings()
     EDTBancodeDados->setText(s.database);
     EDTUsuario->setText(s.user);
     EDTSenha->setText(s.password);
+    EDTCertificado->setText(s.tlsCa);
     // From here until a successful "Conectar" the program has no database.
     if (m_dm)
         m_dm->disconnectMyDB();
@@ -170,13 +187,27 @@ void TConectaBanco::connectDatabase()
     }
     QString error;
     if (!m_dm || !m_dm->connectMyDB(*target, &error)) {
-        messages().error(QStringLiteral(
-            "Não Foi Possível Conectar o Banco de Dados\r\rVerifique Se os Parametros Fornecidos Estão Corretos"));
+        QString text = QStringLiteral(
+            "Não Foi Possível Conectar o Banco de Dados\r\rVerifique Se os Parametros Fornecidos Estão Corretos");
+        // Over TLS the cause (a certificate that does not match the host) is not a typo.
+        if (!target->tlsCa.isEmpty())
+            text += QStringLiteral("\r\r") + error;
+        messages().error(text);
         return;
     }
     messages().message(QStringLiteral("Banco de Dados Conectado com Sucesso, Sistema Deverá Ser Re-Iniciado"));
     close();
     emit restartRequired();
+}
+
+void TConectaBanco::chooseCertificate()
+{
+    const QString current = EDTCertificado->text().trimmed();
+    const QString path = messages().openFile(QStringLiteral("Certificado da Autoridade (CA) do Servidor"),
+                                             QStringLiteral("Certificados (*.pem *.crt)"),
+                                             current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath());
+    if (!path.isEmpty())
+        EDTCertificado->setText(path);
 }
 
 void TConectaBanco::giveUp()

@@ -23,6 +23,9 @@ public:
     static QString scriptFolder();
 
     QLineEdit *EDTServidor, *EDTPorta, *EDTBancodeDados, *EDTUsuario, *EDTSenha;
+    // The office server's authority certificate (a file): empty for a link in clear.
+    QLineEdit *EDTCertificado;
+    QPushButton *BTCertificado; // "..." picks the certificate file
     QPushButton *SpeedButton2; // Conectar
     QPushButton *SpeedButton1; // Desistir
     QPushButton *SpeedButton3; // Criar Banco
@@ -36,6 +39,7 @@ public slots:
     void connectDatabase(); // SpeedButton2, "Conectar"
     void giveUp();          // SpeedButton1, "Desistir"
     void createDatabase();  // SpeedButton3, "Criar Banco"
+    void chooseCertificate(); // BTCertificado
 
 signals:
     void restartRequired(); // connected: the program must end and start again

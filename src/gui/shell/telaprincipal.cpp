@@ -5,6 +5,7 @@
 #include "gui/shell/idlewatcher.h"
 #include "gui/shell/logindialog.h"
 #include "gui/registers/telausuarios.h"
+#include "core/db/connection.h"
 #include "core/db/query.h"
 #include "core/settings/settingsstore.h"
 #include "core/datamodule/tdm.h"
@@ -286,12 +287,13 @@ TTelaPrincipal::ReceiptWindow TTelaPrincipal::receiptWindowFor(const QString &co
     return ReceiptWindow::None;
 }
 
-QString TTelaPrincipal::statusText(bool connected, const QString &database, const QString &server)
+QString TTelaPrincipal::statusText(bool connected, const QString &database, const QString &server, bool tls)
 {
     if (!connected)
         return QStringLiteral("Nenhuma Base de Dados Conectada ");
     return QLocale(QLocale::Portuguese, QLocale::Brazil)
-               .toUpper(QStringLiteral("Base de Dados Conectada: ") + database + QStringLiteral(" em ") + server)
+               .toUpper(QStringLiteral("Base de Dados Conectada: ") + database + QStringLiteral(" em ") + server
+                        + (tls ? QStringLiteral(" (TLS)") : QString()))
            + u' ';
 }
 
@@ -310,7 +312,7 @@ void TTelaPrincipal::setStatusLine()
     if (!connected && m_dm && m_dm->isReconnecting())
         lbBanco->setText(lostStatusText(db.databaseName(), db.hostName()));
     else
-        lbBanco->setText(statusText(connected, db.databaseName(), db.hostName()));
+        lbBanco->setText(statusText(connected, db.databaseName(), db.hostName(), !Connection::tlsCaOf(db).isEmpty()));
 }
 
 QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)

@@ -35,7 +35,8 @@ public:
     enum class ReceiptWindow { None, Organizacao, Autonomo, Multi };
     // The receipt window an operating mode opens; exact and case-sensitive.
     static ReceiptWindow receiptWindowFor(const QString &configuracao);
-    static QString statusText(bool connected, const QString &database, const QString &server);
+    // A link over TLS says so after the server's name.
+    static QString statusText(bool connected, const QString &database, const QString &server, bool tls = false);
     // While the application connection is lost and being opened again.
     static QString lostStatusText(const QString &database, const QString &server);
 

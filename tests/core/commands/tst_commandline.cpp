@@ -142,6 +142,8 @@ void TestCommandLine::argumentErrors_data()
                               << u"Modelo inválido: \"d\"; use 1, 2 ou D."_s;
     QTest::newRow("option twice") << QStringList{u"--recibo"_s, u"7"_s, u"--recibo"_s, u"8"_s, u"--pdf"_s, pdf}
                                   << u"A opção --recibo foi informada mais de uma vez."_s;
+    QTest::newRow("station without its file") << QStringList{u"--estacao="_s}
+                                              << u"Informe o arquivo da estação: --estacao NOME.tolvera-estacao."_s;
 }
 
 void TestCommandLine::argumentErrors()

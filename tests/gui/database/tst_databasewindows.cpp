@@ -38,6 +38,7 @@ private slots:
     void showsSettingsAndLetsGoOfTheDatabase();
     void conectar_data();
     void conectar();
+    void certificateIsShownAndKept();
     void desistirWritesSettingsAndLeavesNoDatabase();
     void criarBanco_data();
     void criarBanco();
@@ -101,7 +102,7 @@ void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
     TConectaBanco *d = openDialog();
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), u"TOLVERA - Conexão com o Banco de Dados"_s);
-    QCOMPARE(d->size(), QSize(380, 236));
+    QCOMPARE(d->size(), QSize(380, 262));
     const Connection::Target t = m_db->target();
     QCOMPARE(d->EDTServidor->text(), t.host);
     QCOMPARE(d->EDTPorta->text(), QString::number(t.port));
@@ -159,6 +160,31 @@ void TestDatabaseWindows::conectar()
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // the dialog stays, as typed
         QCOMPARE(d->EDTPorta->text(), port);
     }
+}
+
+void TestDatabaseWindows::certificateIsShownAndKept()
+{
+    // A station's settings name the office's CA; here it is a file that is gone.
+    const QString gone = m_dir.filePath(u"sumiu/ca.pem"_s);
+    QVERIFY(SettingsStore::write(u"DB"_s, u"TlsCa"_s, gone));
+    TConectaBanco *d = openDialog();
+    QVERIFY(d);
+    QCOMPARE(d->EDTCertificado->text(), gone);
+    WidgetDriver::click(d->SpeedButton2);
+    QCOMPARE(m_messages->last(),
+             u"Não Foi Possível Conectar o Banco de Dados\r\rVerifique Se os Parametros Fornecidos Estão Corretos\r\r"
+             u"O certificado da autoridade (CA) do servidor de banco de dados não foi encontrado ou não pode ser "
+             u"lido: %1."_s.arg(gone));
+    QVERIFY(!m_dm->isConnected());
+
+    // "..." picks another file; a link in clear is an empty field, kept as such.
+    m_messages->answerText(m_dir.filePath(u"escritorio-ca.pem"_s));
+    WidgetDriver::click(d->BTCertificado);
+    QCOMPARE(d->EDTCertificado->text(), m_dir.filePath(u"escritorio-ca.pem"_s));
+    d->EDTCertificado->clear();
+    WidgetDriver::click(d->SpeedButton2);
+    QVERIFY(m_dm->isConnected());
+    QCOMPARE(ConnectionSettings::read().tlsCa, QString());
 }
 
 void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()

@@ -98,11 +98,17 @@ void TestTelaPrincipal::statusText_data()
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("tls");
     QTest::addColumn<QString>("text");
-    QTest::newRow("connected") << true << u"rpa"_s << u"Servidor1"_s << u"BASE DE DADOS CONECTADA: RPA EM SERVIDOR1 "_s;
-    QTest::newRow("localhost") << true << u"RPA"_s << u"localhost"_s << u"BASE DE DADOS CONECTADA: RPA EM LOCALHOST "_s;
-    QTest::newRow("accents") << true << u"recibos_são"_s << u"h"_s << u"BASE DE DADOS CONECTADA: RECIBOS_SÃO EM H "_s;
-    QTest::newRow("none") << false << u"rpa"_s << u"x"_s << u"Nenhuma Base de Dados Conectada "_s;
+    QTest::newRow("connected") << true << u"rpa"_s << u"Servidor1"_s << false
+                               << u"BASE DE DADOS CONECTADA: RPA EM SERVIDOR1 "_s;
+    QTest::newRow("localhost") << true << u"RPA"_s << u"localhost"_s << false
+                               << u"BASE DE DADOS CONECTADA: RPA EM LOCALHOST "_s;
+    QTest::newRow("accents") << true << u"recibos_são"_s << u"h"_s << false
+                             << u"BASE DE DADOS CONECTADA: RECIBOS_SÃO EM H "_s;
+    QTest::newRow("office server over TLS") << true << u"RPA"_s << u"192.0.2.1"_s << true
+                                            << u"BASE DE DADOS CONECTADA: RPA EM 192.0.2.1 (TLS) "_s;
+    QTest::newRow("none") << false << u"rpa"_s << u"x"_s << true << u"Nenhuma Base de Dados Conectada "_s;
 }
 
 void TestTelaPrincipal::statusText()
@@ -110,8 +116,9 @@ void TestTelaPrincipal::statusText()
     QFETCH(bool, connected);
     QFETCH(QString, database);
     QFETCH(QString, server);
+    QFETCH(bool, tls);
     QFETCH(QString, text);
-    QCOMPARE(TTelaPrincipal::statusText(connected, database, server), text);
+    QCOMPARE(TTelaPrincipal::statusText(connected, database, server, tls), text);
 }
 
 void TestTelaPrincipal::receiptWindow_data()

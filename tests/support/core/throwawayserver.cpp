@@ -50,7 +50,7 @@ QString sqlText(const QString &s)
 
 } // namespace
 
-ThrowawayServer::ThrowawayServer()
+ThrowawayServer::ThrowawayServer(const QStringList &serverOptions) : m_options(serverOptions)
 {
     m_port = freePort();
     if (!m_dir.isValid() || m_port == 0) {
@@ -100,9 +100,9 @@ bool ThrowawayServer::run(const QString &program, const QStringList &args, const
 
 bool ThrowawayServer::start()
 {
-    return run(QStringLiteral("bash"), {TestDatabase::sourcePath(QStringLiteral("scripts/dbserver.sh")),
-                                        QStringLiteral("start"), m_dir.filePath(QStringLiteral("db")),
-                                        QString::number(m_port)});
+    const QStringList args = {TestDatabase::sourcePath(QStringLiteral("scripts/dbserver.sh")), QStringLiteral("start"),
+                              m_dir.filePath(QStringLiteral("db")), QString::number(m_port)};
+    return run(QStringLiteral("bash"), args + m_options);
 }
 
 bool ThrowawayServer::stop()

@@ -3,6 +3,7 @@
 #include "core/db/connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A MariaDB server of the test's own, made by scripts/dbserver.sh in a temporary
@@ -12,7 +13,8 @@
 class ThrowawayServer
 {
 public:
-    ThrowawayServer();
+    // Extra options for mariadbd (TLS, for one).
+    explicit ThrowawayServer(const QStringList &serverOptions = {});
     ~ThrowawayServer();
     ThrowawayServer(const ThrowawayServer &) = delete;
     ThrowawayServer &operator=(const ThrowawayServer &) = delete;
@@ -41,6 +43,7 @@ private:
     bool run(const QString &program, const QStringList &args, const QByteArray &input = {});
 
     QTemporaryDir m_dir;
+    QStringList m_options;
     int m_port = 0;
     bool m_ready = false;
     QString m_error;
