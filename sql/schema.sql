@@ -112,3 +112,38 @@ CREATE TABLE parametros (
   IRReducaoCoeficiente   DECIMAL(13,6) NULL,
   PRIMARY KEY (Registro)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The law's tax values by the date they start to apply (the first day of a month);
+-- a receipt takes the table whose Vigencia is the latest on or before its date.
+CREATE TABLE tabelas_impostos (
+  Vigencia         DATE           NOT NULL,
+  IR1Valor               DECIMAL(13,2) NULL,
+  IR1Aliquota            DECIMAL(13,2) NULL,
+  IR1Deducao             DECIMAL(13,2) NULL,
+  IR2Valor               DECIMAL(13,2) NULL,
+  IR2Aliquota            DECIMAL(13,2) NULL,
+  IR2Deducao             DECIMAL(13,2) NULL,
+  IR3Valor               DECIMAL(13,2) NULL,
+  IR3Aliquota            DECIMAL(13,2) NULL,
+  IR3Deducao             DECIMAL(13,2) NULL,
+  IR4Valor               DECIMAL(13,2) NULL,
+  IR4Aliquota            DECIMAL(13,2) NULL,
+  IR4Deducao             DECIMAL(13,2) NULL,
+  IR5Valor               DECIMAL(13,2) NULL,
+  IR5Aliquota            DECIMAL(13,2) NULL,
+  IR5Deducao             DECIMAL(13,2) NULL,
+  IRDependente           DECIMAL(13,2) NULL,
+  IRAposentadoria        DECIMAL(13,2) NULL,
+  INSSMin                DECIMAL(13,2) NULL,
+  INSSMax                DECIMAL(13,2) NULL,
+  INSSAliquota1          DECIMAL(13,2) NULL,
+  INSSAliquota2          DECIMAL(13,2) NULL,
+  INSSTranportador       DECIMAL(13,2) NULL,
+  IRDescontoSimplificado DECIMAL(13,2) NULL,
+  IRReducaoAte           DECIMAL(13,2) NULL,
+  IRReducaoMaxima        DECIMAL(13,2) NULL,
+  IRReducaoParcialAte    DECIMAL(13,2) NULL,
+  IRReducaoConstante     DECIMAL(13,2) NULL,
+  IRReducaoCoeficiente   DECIMAL(13,6) NULL,
+  PRIMARY KEY (Vigencia)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

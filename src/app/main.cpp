@@ -1,5 +1,5 @@
 #include "gui/shell/telaprincipal.h"
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 #include "core/access/accesscontrol.h"
 #include "core/datamodule/tdm.h"
 #include "gui/shell/dialogmessages.h"

@@ -4,6 +4,7 @@
 
 #include "core/db/parametrosupgrade.h"
 #include "core/db/passwordcolumn.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -90,6 +91,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {2, QStringLiteral("índices de CNPJ e CPF"), indexDocuments},
         {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
         {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
+        {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
     };
     return list;
 }

@@ -381,7 +381,16 @@ bool ReceiptController::calculate()
         messages().error(error);
         return false;
     }
+    m_view->setStatus(m_store.taxTable().statusText());
     return true;
+}
+
+void ReceiptController::dateEntered()
+{
+    // Another date may fall under another tax table: amounts already typed are
+    // computed again with it.
+    if (m_query->isEditing() && !m_query->value(u"Bruto"_s).isNull())
+        calculate();
 }
 
 void ReceiptController::organizationChosen()

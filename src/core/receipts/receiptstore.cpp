@@ -2,11 +2,13 @@
 
 #include "core/db/namedlock.h"
 #include "core/db/query.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 #include "core/receipts/monthtotals.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptnumbering.h"
 #include "core/text/format.h"
+#include "core/taxes/taxtables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,15 +71,24 @@ bool ReceiptStore::calculate(bool browsing, QString *error)
     const QString conn = r.database().connectionName();
     error->clear();
 
+    // The settings (the ISS rate) from the parameters row; the law's values from
+    // the table in force on the receipt's date.
     Query parametros(conn);
-    parametros.setSql(u"Select * from parametros order by Registro limit 1"_s);
+    parametros.setSql(u"Select ISS from parametros order by Registro limit 1"_s);
     if (!parametros.open()) {
         *error = parametros.lastError();
         return false;
     }
+    TaxTables tables(r.database());
+    if (!tables.choose(r.value(u"Data"_s).toDate(), &m_taxTable)) {
+        *error = tables.error();
+        return false;
+    }
     ReceiptCalculation::Input in;
-    in.parameters = ReceiptCalculation::Parameters::fromValues(
-        [&](const QString &column) { return parametros.value(column); });
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &column) {
+        return TaxTablesUpgrade::columns().contains(column) ? m_taxTable.table.value(column)
+                                                             : parametros.value(column);
+    });
 
     const int autonomo = r.asInt(u"Autonomo"_s);
     const int empresa = r.asInt(u"Empresa"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/receipts/receiptmode.h"
+#include "core/taxes/taxtable.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     // While browsing (the panel left open after a declined or failed save)
     // Adiantamentos keeps its value.
     bool calculate(bool browsing, QString *error);
+    // The tax table the last calculation used (for the status line).
+    const TaxTableChoice &taxTable() const { return m_taxTable; }
 
     // The organization's own contribution (modes A and O), before the row is posted.
     bool setInssEmpresa(QString *error);
@@ -61,4 +64,5 @@ private:
     Query *m_receipt;
     ReceiptMode m_mode;
     QString m_changed;
+    TaxTableChoice m_taxTable;
 };

@@ -206,6 +206,7 @@ void ReceiptScreen::buildPanel(const ReceiptMode &mode)
         ExitWatcher::watch(EDTEmpresa, [c] { c->organizationChosen(); });
     if (EDTAutonomo)
         ExitWatcher::watch(EDTAutonomo, [c] { c->workerChosen(); });
+    ExitWatcher::watch(EDTData, [c] { c->dateEntered(); });
     ExitWatcher::watch(EDTProjeto, [c] { c->projectEntered(); });
     ExitWatcher::watch(EDTBruto, [c] { c->grossEntered(); });
     ExitWatcher::watch(EDTINSSRecolhido, [c] { c->inssPaidEntered(); });

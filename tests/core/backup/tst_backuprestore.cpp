@@ -138,8 +138,8 @@ void TestBackupRestore::roundTrip()
     DatabaseBackup backup(m_db->db());
     backup.setProgress([&](const DatabaseBackup::Progress &p) { reports << p; });
     QVERIFY2(backup.writeFile(path), qPrintable(backup.error()));
-    QCOMPARE(reports.last().current, 5);
-    QCOMPARE(reports.last().count, 5);
+    QCOMPARE(reports.last().current, 6); // the six tables of the schema
+    QCOMPARE(reports.last().count, 6);
     QCOMPARE(reports.last().percent, 100);
     QCOMPARE(DatabaseBackup::progressText({3, 5, 60}), u"Efetuando Backup da Base de Dados do RPA - Arquivo 3/5 (60%)..."_s);
 

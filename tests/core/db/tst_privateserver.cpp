@@ -236,12 +236,12 @@ void TestPrivateServer::checkReturnsWithinItsTimeoutOnAFrozenServer()
         check.watch(session, 8);
         QVERIFY(check.run().sessionAlive);
 
-        // The session ends on the server: seen at the next look.
+        // The session ends on the server: seen by the looks once the server has let
+        // it go (a KILL returns before the session is gone from the list).
         QSqlQuery kill(program(u"t_admin"_s));
         QVERIFY(kill.exec(u"KILL %1"_s.arg(session)));
-        r = check.run();
+        QTRY_VERIFY_WITH_TIMEOUT(!(r = check.run()).sessionAlive, 5000);
         QVERIFY(r.answers);
-        QVERIFY(!r.sessionAlive);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/db/query.h"
 #include "core/money/money.h"
 #include "core/receipts/receiptcontroller.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/receipts/receiptstore.h"
 #include "core/text/format.h"
 #include "samplereceipts.h"
@@ -105,6 +106,7 @@ private slots:
     void registersFeedTheCalculation_data();
     void registersFeedTheCalculation();
     void multiKeepsOrganizationsApart();
+    void dateChoosesTheTaxTable();
     void showAndIncludeByMode_data();
     void showAndIncludeByMode();
     void statesAndButtons();
@@ -215,6 +217,25 @@ QString TestReceiptController::stored(int numero, const QString &columns)
 int TestReceiptController::receiptCount()
 {
     return m_db->scalar(u"select count(*) from movimento"_s).toInt();
+}
+
+// The status line names the table a receipt was computed with; a new date computes
+// again with its own table.
+void TestReceiptController::dateChoosesTheTaxTable()
+{
+    QVERIFY2(open(u"O"_s), qPrintable(openFailure()));
+    const QString columns = TaxTablesUpgrade::columns().join(u", "_s);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO tabelas_impostos (Vigencia, %1) SELECT '2024-02-01', %1 FROM parametros;"
+                                 "INSERT INTO tabelas_impostos (Vigencia, %1) SELECT '2025-01-01', %1 FROM parametros;"
+                                 "UPDATE tabelas_impostos SET INSSMax = 2000.00 WHERE Vigencia = '2025-01-01'"_s.arg(
+                                     columns)));
+    QVERIFY(enter({QDate(2023, 12, 1)}));
+    QCOMPARE(m_view->status, u"Data anterior à tabela de impostos mais antiga: calculado com a tabela de 01/02/2024."_s);
+    QCOMPARE(m_movimento->asString(u"INSS"_s), u"308.00"_s);
+    m_movimento->setValue(u"Data"_s, QDate(2025, 2, 10));
+    m_receipts->dateEntered();
+    QCOMPARE(m_view->status, u"Impostos calculados com a tabela de 01/01/2025."_s);
+    QCOMPARE(m_movimento->asString(u"INSS"_s), u"220.00"_s); // 11 % of the 2.000,00 ceiling
 }
 
 void TestReceiptController::workedExamples_data()

@@ -3,7 +3,7 @@
 #include "samplereceipts.h"
 #include "testdatabase.h"
 
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 #include "core/settings/settingsstore.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,12 @@
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
 #include "core/db/connectionsettings.h"
 #include "core/db/stationfile.h"
 #include "core/datamodule/tdm.h"
+#include "core/money/numberentry.h"
+#include "core/receipts/receiptsimulation.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"
@@ -32,6 +34,15 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Grava o relatório de recibos do período (datas inclusive), por autônomo,"_s,
                         u"por organização ou por projeto, em PDF ou em CSV para planilha."_s},
                        [](CommandLine &c) { return c.periodReport(); }});
+    m_options += {{u"simular"_s, {}},           {u"data"_s, u"DD/MM/AAAA"_s},   {u"bruto"_s, u"VALOR"_s},
+                  {u"autonomo"_s, u"N"_s},        {u"organizacao"_s, u"N"_s},     {u"inss-outros"_s, u"VALOR"_s},
+                  {u"pensao"_s, u"VALOR"_s}};
+    m_commands.append({u"simular"_s,
+                       u"--simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N"
+                       " [--inss-outros VALOR] [--pensao VALOR]"_s,
+                       {u"Mostra o que um recibo novo dessa data daria (tabela, outros valores do mês,"_s,
+                        u"ISS, INSS, IRRF, líquido e INSS da organização), sem gravar nada."_s},
+                       [](CommandLine &c) { return c.simulate(); }});
     m_options.append({u"backup"_s, u"ARQUIVO.sql"_s});
     m_options.append({u"restaurar"_s, u"ARQUIVO.sql"_s});
     m_commands.append({u"backup"_s, u"--backup ARQUIVO.sql"_s,
@@ -186,6 +197,61 @@ int CommandLine::receipt()
     QString error;
     if (!ReportRenderer(receipt.document()).writePdf(path, &error))
         return fail(error);
+    return success;
+}
+
+namespace {
+
+// An amount typed on the command line, as a field would read it.
+std::optional<Money> amount(const QString &text)
+{
+    const NumberEntry entry(2);
+    const NumberEntry::Reading r = entry.read(text);
+    if (r.kind != NumberEntry::Reading::Number)
+        return std::nullopt;
+    return Money::rounded(r.value);
+}
+
+} // namespace
+
+int CommandLine::simulate()
+{
+    ReceiptSimulation::Input in;
+    in.data = QDate::fromString(value(u"data"_s), u"dd/MM/yyyy"_s);
+    if (!in.data.isValid())
+        return fail(u"Data inválida: \"%1\"; use --data DD/MM/AAAA."_s.arg(value(u"data"_s)), usageError);
+    const std::optional<Money> bruto = amount(value(u"bruto"_s));
+    if (!bruto || bruto->isZero())
+        return fail(u"Valor bruto inválido: \"%1\"; use --bruto 1.500,00."_s.arg(value(u"bruto"_s)), usageError);
+    in.bruto = *bruto;
+    bool ok = false;
+    in.autonomo = value(u"autonomo"_s).toInt(&ok);
+    if (!ok || in.autonomo <= 0)
+        return fail(u"Informe o código do autônomo: --autonomo N."_s, usageError);
+    in.empresa = value(u"organizacao"_s).toInt(&ok);
+    if (!ok || in.empresa <= 0)
+        return fail(u"Informe o código da organização: --organizacao N."_s, usageError);
+    if (isSet(u"inss-outros"_s)) {
+        in.inssOutros = amount(value(u"inss-outros"_s));
+        if (!in.inssOutros)
+            return fail(u"Valor inválido em --inss-outros: \"%1\"."_s.arg(value(u"inss-outros"_s)), usageError);
+    }
+    if (isSet(u"pensao"_s)) {
+        const std::optional<Money> pensao = amount(value(u"pensao"_s));
+        if (!pensao)
+            return fail(u"Valor inválido em --pensao: \"%1\"."_s.arg(value(u"pensao"_s)), usageError);
+        in.pensao = *pensao;
+    }
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    ReceiptSimulation::Result result;
+    QString error;
+    if (!ReceiptSimulation::run(TDM::myDbName, in, &result, &error))
+        return fail(error);
+    for (const QString &line : ReceiptSimulation::lines(result))
+        m_out << line << u'\n';
     return success;
 }
 

@@ -14,6 +14,7 @@ class TDM;
 // The program's commands, run without a window on the configured database:
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
 //   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
+//   tolvera --simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N [--inss-outros V] [--pensao V]
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
 //   tolvera --estacao ARQUIVO
@@ -61,6 +62,7 @@ public:
 private:
     int receipt();
     int periodReport();
+    int simulate();
     int backup();
     int restore();
     int joinOffice();
