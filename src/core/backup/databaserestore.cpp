@@ -12,16 +12,21 @@ namespace {
 
 const QString untouched = QStringLiteral("\r\rOs dados atuais não foram alterados.");
 
-// The last line with text, read from the end of the file.
+// The last line with text, read from the end of the file; the program's own
+// backups end with their checksum after it.
 QByteArray lastLine(QFile &file)
 {
     const qint64 tail = 64 * 1024;
     file.seek(qMax<qint64>(0, file.size() - tail));
     const QList<QByteArray> lines = file.read(tail).split('\n');
+    bool summed = false;
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QByteArray line = it->trimmed();
-        if (!line.isEmpty())
+        if (line.isEmpty())
+            continue;
+        if (summed || !line.startsWith(DatabaseBackup::checksumMark))
             return line;
+        summed = true;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "core/backup/maintenance.h"
 #include "core/db/schemaupgrade.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +146,13 @@ void TestBackupRestore::roundTrip()
     QCOMPARE(text.count('\n'), text.count("\r\n")); // every line ends CR LF
     QVERIFY(text.contains("INSERT INTO `movimento` VALUES (1,1,1,'2026-01-31',"));
     QVERIFY(!text.contains("mysql.user") && !text.contains("GRANT"));
-    QVERIFY(text.trimmed().split('\n').last().startsWith(DatabaseBackup::completedMark));
+    // Its last line is the SHA-256 of all before it.
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    QVERIFY(lines.at(lines.size() - 2).startsWith(DatabaseBackup::completedMark));
+    QCOMPARE(lines.last().trimmed(), DatabaseBackup::checksumMark
+                                         + QCryptographicHash::hash(text.left(text.lastIndexOf(DatabaseBackup::checksumMark)),
+                                                                    QCryptographicHash::Sha256)
+                                               .toHex());
 
     // The database moves on to schema versions after the backup was made: the
     // restored tables must not inherit a number their structure never had.
@@ -170,20 +177,22 @@ void TestBackupRestore::roundTrip()
 
 void TestBackupRestore::mariadbClientRunsTheBackup()
 {
+    // The file makes its database again where there is none, as a script run by hand.
+    const QStringList before = snapshot(*m_db);
     const QString path = backupTo(u"cliente.sql"_s);
-    TestDatabase other(u"other"_s, false);
-    QVERIFY_DB(other, other.isReady());
-    const Connection::Target t = other.target();
+    QVERIFY_DB(*m_db, m_db->exec(u"DROP DATABASE `%1`"_s.arg(m_db->name())));
+    const Connection::Target t = m_db->target();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"MYSQL_PWD"_s, t.password);
     p.setProcessEnvironment(env);
     p.setStandardInputFile(path);
-    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, t.host, u"-P"_s, QString::number(t.port), u"-u"_s, t.user,
-                          t.database});
+    p.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h"_s, t.host, u"-P"_s, QString::number(t.port), u"-u"_s, t.user});
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-    QCOMPARE(snapshot(other), snapshot(*m_db));
+    m_db->db().close();
+    QVERIFY(m_db->db().open());
+    QCOMPARE(snapshot(*m_db), before);
 }
 
 void TestBackupRestore::mariadbDumpRestores_data()
@@ -280,7 +289,7 @@ void TestBackupRestore::failedBackupLeavesNoFile_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder that does not exist") << u"no folder"_s << u"Não foi possível criar o arquivo"_s;
+    QTest::newRow("folder that does not exist") << u"no folder"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("a full disk, /dev/full") << u"/dev/full"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("the disk fills up halfway") << u"file size limit"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("connection lost halfway") << u"killed"_s << u"Erro ao ler "_s;
