@@ -1,6 +1,7 @@
 #include "core/reports/incomestatementlayout.h"
 
 #include "core/report/reportcontext.h"
+#include "core/report/reportmetrics.h"
 #include "core/text/format.h"
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,15 @@ struct Line
 };
 
 const char *const monthFields[] = {"Bruto", "INSS", "PensaoPaga", "IRPF"};
+
+// A fixed text whose right edge (or centre) is known: placed by its measured width
+// here, once, rather than aligned again on each of thousands of pages.
+ReportItem placed(const QRectF &box, const QString &text, double size, Qt::Alignment alignment, bool bold = false)
+{
+    const double w = ReportMetrics::width(ReportMetrics::font(u"Arial"_s, size, bold, false), text);
+    const double left = alignment & Qt::AlignRight ? box.right() - w : box.center().x() - w / 2;
+    return ReportItem::text({left, box.top(), w, box.height()}, text).size(size).bold(bold).fit();
+}
 
 QString capitalized(const QString &s)
 {
@@ -62,7 +72,7 @@ void Builder::title(const QString &text, const QString &right)
 {
     add(ReportItem::text({0, m_y, right.isEmpty() ? width : width - 30, 3.5}, text).size(8).bold());
     if (!right.isEmpty())
-        add(ReportItem::text({width - 30, m_y + 0.5, 30, 3}, right).size(7).align(Qt::AlignRight));
+        add(placed({width - 30, m_y + 0.5, 30, 3}, right, 7, Qt::AlignRight));
     m_y += 4.0;
 }
 
@@ -76,8 +86,8 @@ void Builder::heading()
     add(ReportItem::field({2, 13.5, 92, 3.5}, u"Exercicio"_s).size(8).bold().withHook([](const ReportContext &c) -> QString {
         return u"Exercício de "_s + c.itemText();
     }));
-    add(ReportItem::text({96, 2.5, 93, 4}, u"Comprovante de Rendimentos Pagos e de"_s).size(9).bold().align(Qt::AlignHCenter));
-    add(ReportItem::text({96, 7.0, 93, 4}, u"Imposto sobre a Renda Retido na Fonte"_s).size(9).bold().align(Qt::AlignHCenter));
+    add(placed({96, 2.5, 93, 4}, u"Comprovante de Rendimentos Pagos e de"_s, 9, Qt::AlignHCenter, true));
+    add(placed({96, 7.0, 93, 4}, u"Imposto sobre a Renda Retido na Fonte"_s, 9, Qt::AlignHCenter, true));
     add(ReportItem::field({96, 13.0, 93, 3.5}, u"Ano"_s).size(8).bold().align(Qt::AlignHCenter).withHook(
         [](const ReportContext &c) -> QString { return u"Ano-calendário de "_s + c.itemText(); }));
     add(ReportItem::text({0, 21.0, width, 2.6},
@@ -134,7 +144,7 @@ void Builder::lines(const QString &title_, const QList<Line> &lines, const QStri
             add(ReportItem::text({2, top + 0.8 + textRow * t, valueLine - 3, 2.8}, l.text.at(t)).size(6.5));
         const QRectF amount{valueLeft, top + 0.6 + textRow * double(l.text.size() - 1), valueWidth, 3.2};
         if (l.amount && l.field.isEmpty())
-            add(ReportItem::text(amount, u"0,00"_s).size(7.5).align(Qt::AlignRight));
+            add(placed(amount, u"0,00"_s, 7.5, Qt::AlignRight));
         else if (l.amount)
             add(ReportItem::field(amount, l.field, ReportItem::Format::Money).size(7.5).align(Qt::AlignRight));
         top += rowHeight + textRow * double(l.text.size() - 1);
@@ -178,7 +188,7 @@ void Builder::complementary()
                                 u"Imposto retido"_s};
     add(ReportItem::text({2, top, 30, 3}, u"Mês"_s).size(6.5).bold());
     for (int c = 0; c < 4; ++c)
-        add(ReportItem::text({rights[c] - 33, top, 33, 3}, headings[c]).size(6.5).bold().align(Qt::AlignRight));
+        add(placed({rights[c] - 33, top, 33, 3}, headings[c], 6.5, Qt::AlignRight, true));
     top += 3.6;
     for (int m = 1; m <= 12; ++m) {
         add(ReportItem::text({2, top, 30, 3}, capitalized(Format::monthName(m))).size(6.5));
