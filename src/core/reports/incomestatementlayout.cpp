@@ -228,6 +228,11 @@ Report build()
     r.setOrientation(QPageLayout::Portrait);
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTextSearch(true);
+    // A group per worker with a header of no height: the preview's outline lists them.
+    r.setOutline(true);
+    ReportGroup &worker = r.addGroup(u"Codigo"_s);
+    worker.setOutlineText([](const ReportContext &c) { return c.value(u"Nome"_s).toString(); });
+    worker.header().add(ReportItem::text({0, 0, 1, 1}, QString()));
     ReportBand &band = r.detail();
     // A statement fills the page: the next worker's starts a new one.
     band.setHeight(r.printableSize().height());

@@ -219,6 +219,9 @@ void TestIncomeStatement::onePagePerWorker()
     QCOMPARE(doc.pageCount(), 2);
     QCOMPARE(doc.find(u"ANA LIMA"_s).page, 0);
     QCOMPARE(doc.find(u"BRUNO COSTA"_s).page, 1);
+    QCOMPARE(doc.outline.size(), 2);
+    QCOMPARE(doc.outline.at(1).text, u"BRUNO COSTA"_s);
+    QCOMPARE(doc.outline.at(1).page, 1);
     // The alimony line only where there was alimony.
     const ReportDocument::Match alimony = doc.find(u"Pensão alimentícia (quadro 3"_s);
     QCOMPARE(alimony.page, 0);
