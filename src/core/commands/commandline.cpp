@@ -8,6 +8,7 @@
 #include "core/money/numberentry.h"
 #include "core/receipts/receiptsimulation.h"
 #include "core/report/reportrenderer.h"
+#include "core/reports/incomestatement.h"
 #include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"
 #include "core/settings/settingsstore.h"
@@ -43,6 +44,15 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Mostra o que um recibo novo dessa data daria (tabela, outros valores do mês,"_s,
                         u"ISS, INSS, IRRF, líquido e INSS da organização), sem gravar nada."_s},
                        [](CommandLine &c) { return c.simulate(); }});
+    m_options += {{u"comprovante"_s, {}}, {u"ano"_s, u"AAAA"_s}, {u"pasta"_s, u"PASTA"_s},
+                  {u"responsavel"_s, u"NOME"_s}};
+    m_commands.append({u"comprovante"_s,
+                       u"--comprovante --ano AAAA --organizacao N [--autonomo N] [--responsavel NOME]"
+                       " (--pdf ARQUIVO.pdf | --pasta PASTA | --csv ARQUIVO.csv)"_s,
+                       {u"Grava o Comprovante de Rendimentos do ano de cada autônomo pago pela organização"_s,
+                        u"(ou só do autônomo informado): todos num PDF, um PDF por autônomo na pasta, ou o"_s,
+                        u"resumo do ano em CSV para planilha. O responsável é o da organização ou --responsavel."_s},
+                       [](CommandLine &c) { return c.incomeStatement(); }});
     m_options.append({u"backup"_s, u"ARQUIVO.sql"_s});
     m_options.append({u"restaurar"_s, u"ARQUIVO.sql"_s});
     m_commands.append({u"backup"_s, u"--backup ARQUIVO.sql"_s,
@@ -286,6 +296,56 @@ int CommandLine::periodReport()
         return fail(error);
     return success;
 }
+int CommandLine::incomeStatement()
+{
+    bool ok = false;
+    const int year = value(u"ano"_s).toInt(&ok);
+    if (!ok || year < 1900 || year > 9999 || value(u"ano"_s).trimmed().size() != 4)
+        return fail(u"Ano inválido: \"%1\"; use --ano AAAA."_s.arg(value(u"ano"_s)), usageError);
+    const int empresa = value(u"organizacao"_s).toInt(&ok);
+    if (!ok || empresa <= 0)
+        return fail(u"Informe o código da organização: --organizacao N."_s, usageError);
+    std::optional<int> autonomo;
+    if (isSet(u"autonomo"_s)) {
+        autonomo = value(u"autonomo"_s).toInt(&ok);
+        if (!ok || *autonomo <= 0)
+            return fail(u"Código de autônomo inválido: \"%1\"."_s.arg(value(u"autonomo"_s)), usageError);
+    }
+    const QStringList outputs{u"pdf"_s, u"pasta"_s, u"csv"_s};
+    QString output;
+    for (const QString &o : outputs) {
+        if (!isSet(o))
+            continue;
+        if (!output.isEmpty())
+            return fail(u"Informe uma saída só: --pdf, --pasta ou --csv."_s, usageError);
+        output = o;
+    }
+    if (output.isEmpty())
+        return fail(u"Informe a saída: --pdf ARQUIVO.pdf, --pasta PASTA ou --csv ARQUIVO.csv."_s, usageError);
+    if (value(output).isEmpty())
+        return fail(u"Informe o nome do arquivo ou da pasta de saída."_s, usageError);
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    IncomeStatement statement(TDM::myDbName);
+    if (statement.read(empresa, year, autonomo) != IncomeStatement::Status::Ready)
+        return fail(statement.error());
+    statement.setResponsible(value(u"responsavel"_s));
+    const QStringList warnings = statement.warnings();
+    if (!warnings.isEmpty() && output != u"csv"_s)
+        fail(u"Atenção, sem estes dados o comprovante não vale (saem em branco): "_s + warnings.join(u' '));
+    QString error;
+    QStringList written;
+    if (output == u"pdf"_s ? !statement.writePdf(value(output), &error)
+        : output == u"csv"_s ? !statement.writeCsv(value(output), &error)
+                             : !statement.writeFolder(value(output), &written, &error))
+        return fail(error);
+    if (output == u"pasta"_s)
+        m_out << u"%1 comprovante(s) gravado(s) em %2."_s.arg(written.size()).arg(value(output)) << u'\n';
+    return success;
+}
+
 // A command on the whole database named in the settings, with the file of `option`.
 int CommandLine::onDatabase(const QString &option, const QString &missing, const QString &failed,
                             const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work)

@@ -15,6 +15,7 @@ class TDM;
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
 //   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
 //   tolvera --simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N [--inss-outros V] [--pensao V]
+//   tolvera --comprovante --ano AAAA --organizacao N [--autonomo N] [--responsavel NOME] (--pdf F | --pasta D | --csv F)
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
 //   tolvera --estacao ARQUIVO
@@ -62,6 +63,7 @@ public:
 private:
     int receipt();
     int periodReport();
+    int incomeStatement();
     int simulate();
     int backup();
     int restore();

@@ -82,6 +82,15 @@ bool indexDocuments(const QSqlDatabase &db, QString *error)
     return true;
 }
 
+// 6: the name that signs an organization's yearly income statements.
+bool addResponsavel(const QSqlDatabase &db, QString *error)
+{
+    bool present = false;
+    if (!SchemaUpgrade::hasColumn(db, QStringLiteral("empresas"), QStringLiteral("Responsavel"), error, &present))
+        return false;
+    return present || SchemaUpgrade::exec(db, QStringLiteral("ALTER TABLE empresas ADD Responsavel VARCHAR(60) NULL"), error);
+}
+
 } // namespace
 
 const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
@@ -92,6 +101,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
         {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
         {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
+        {6, QStringLiteral("responsável pelos comprovantes em empresas"), addResponsavel},
     };
     return list;
 }

@@ -17,4 +17,6 @@ public:
     // Written whole or not at all; false with a Portuguese *error.
     static bool write(PeriodReport::Kind kind, const ReportRowSource &rows, const QString &path,
                       QString *error = nullptr);
+    // A text field as these files quote it (a leading = + - @ kept as text).
+    static QString field(const QString &text);
 };

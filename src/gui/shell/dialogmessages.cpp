@@ -138,3 +138,11 @@ QString DialogMessages::saveFile(const QString &caption, const QString &filter, 
 {
     return remember(QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
 }
+
+QString DialogMessages::chooseFolder(const QString &caption)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath({}));
+    if (!chosen.isEmpty())
+        lastFolder = chosen;
+    return chosen;
+}

@@ -17,6 +17,7 @@
 #include "gui/receipts/telamovimentoautonomo.h"
 #include "gui/receipts/telamovimentoempresa.h"
 #include "gui/receipts/telamovmulti.h"
+#include "gui/reports/incomestatementscreen.h"
 #include "gui/reports/telarelauto.h"
 #include "gui/reports/telarelorg.h"
 #include "gui/reports/telarelproj.h"
@@ -221,6 +222,9 @@ void TTelaPrincipal::buildMenus()
          &TTelaPrincipal::openReportByProject);
     item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por &Organização/Empresa"),
          &TTelaPrincipal::openReportByOrganization);
+    Relatrios1->addSeparator();
+    item(Relatrios1, Comprovante1, "Comprovante1", QStringLiteral("Comprovante de Rendimentos"),
+         &TTelaPrincipal::openIncomeStatements);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1", QStringLiteral("&Parametros e Tabelas"),
          &TTelaPrincipal::openParameters);
@@ -565,6 +569,12 @@ void TTelaPrincipal::openReportByProject()
 void TTelaPrincipal::openReportByOrganization()
 {
     openChild(new TTelaRelOrg);
+}
+
+// "Comprovante de Rendimentos"
+void TTelaPrincipal::openIncomeStatements()
+{
+    openChild(new IncomeStatementScreen);
 }
 
 // "Parametros e Tabelas"

@@ -47,7 +47,7 @@ public:
     // Menus and items keep the system's names (also their objectName()).
     QMenu *MenuPrincipal, *Relatrios1, *Utilitarios, *Janelas;
     QAction *NovoInventrio1, *DadosdoCliente1, *ImportarCadastrodeProdutos1, *RelAuto, *RelProj,
-        *RelOrg, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
+        *RelOrg, *Comprovante1, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
         *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1,
         *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1, *AtalhosdoTeclado1;
     QTimer *Timer1;
@@ -71,6 +71,7 @@ public slots:
     void openReportByWorker();       // RelAuto
     void openReportByProject();      // RelProj
     void openReportByOrganization(); // RelOrg
+    void openIncomeStatements();     // Comprovante1
     void openParameters();           // ExportarDadosdoInventrio1
     void openUsers();                // UsuriosdoSistema1
     void changePassword();           // AlteraodeSenha1

@@ -162,6 +162,7 @@ void TestTelaPrincipal::captionsAndMenus_data()
         {"RelAuto", "Relatório de Recibos por Autonomo"},
         {"RelProj", "Relatório de Recibos por Projeto"},
         {"RelOrg", "Relatórios de Recibos por Organização/Empresa"},
+        {"Comprovante1", "Comprovante de Rendimentos"},
         {"ExportarDadosdoInventrio1", "Parametros e Tabelas"},
         {"UsuriosdoSistema1", "Usuários do Sistema"},
         {"AlteraodeSenha1", "Cadastramento/Alteração de Senha"},

@@ -81,3 +81,9 @@ QString ScriptedMessages::saveFile(const QString &caption, const QString &, cons
     m_shown.last().suggested = suggested;
     return a && a->yes ? a->text : QString();
 }
+
+QString ScriptedMessages::chooseFolder(const QString &caption)
+{
+    const auto a = next(QStringLiteral("chooseFolder"), caption);
+    return a && a->yes ? a->text : QString();
+}
