@@ -1,11 +1,10 @@
 #include "core/backup/databasebackup.h"
 
 #include "core/backup/nativemysql.h"
+#include "core/io/safefile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <condition_variable>
 #include <deque>
@@ -15,6 +14,7 @@
 #include <mysql.h>
 
 const QByteArray DatabaseBackup::completedMark = "-- Dump completed";
+const QByteArray DatabaseBackup::checksumMark = "-- SHA-256 ";
 
 namespace {
 
@@ -70,8 +70,17 @@ void appendHex(QByteArray &out, const char *p, qsizetype n)
     out.append("0x").append(QByteArray::fromRawData(p, n).toHex());
 }
 
+// Why a write to the device failed: a SafeFile says it whole.
+QString writeFailure(const QIODevice *out)
+{
+    if (const auto *file = qobject_cast<const SafeFile *>(out); file && file->failed())
+        return file->error();
+    return QStringLiteral("Não foi possível gravar o arquivo: %1").arg(out->errorString());
+}
+
 // Writes the chunks on a thread of its own, so that rows keep coming from the
 // server while the disk is busy. A few chunks wait at most: memory stays bounded.
+// The SHA-256 of what it wrote closes a backup.
 class ChunkWriter
 {
 public:
@@ -101,6 +110,8 @@ public:
         return !m_failed;
     }
     QString error() const { return m_error; }
+    // After finish(): the hex SHA-256 of every byte written.
+    QByteArray checksum() const { return m_hash.result().toHex(); }
 
 private:
     void loop()
@@ -116,12 +127,16 @@ private:
                 m_queue.pop_front();
                 m_changed.notify_all();
             }
-            if (!m_failed && m_out->write(chunk) != chunk.size()) {
+            if (m_failed)
+                continue;
+            if (m_out->write(chunk) != chunk.size()) {
                 std::lock_guard lock(m_mutex);
-                m_error = m_out->errorString();
+                m_error = writeFailure(m_out);
                 m_failed = true;
                 m_changed.notify_all();
+                continue;
             }
+            m_hash.addData(chunk);
         }
     }
 
@@ -132,6 +147,7 @@ private:
     bool m_done = false;
     bool m_failed = false;
     QString m_error;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     std::thread m_thread;
 };
 
@@ -158,27 +174,13 @@ bool DatabaseBackup::fail(const QString &error)
 bool DatabaseBackup::writeFile(const QString &path)
 {
     m_error.clear();
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        // A device or a pipe cannot be replaced by renaming; write straight to it.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, file.errorString()));
-        if (!write(&file))
-            return false;
-        if (!file.flush())
-            return fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
-        return true;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, file.errorString()));
-    if (!write(&file)) {
-        file.cancelWriting();
-        return false;
-    }
+    SafeFile file(path);
+    if (!file.open())
+        return fail(file.error());
+    if (!write(&file))
+        return false; // the new file goes with `file`
     if (!file.commit())
-        return fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+        return fail(file.error());
     return true;
 }
 
@@ -187,7 +189,8 @@ bool DatabaseBackup::writeFile(const QString &path)
 class DatabaseBackup::Run
 {
 public:
-    Run(DatabaseBackup &owner, MYSQL *mysql, QIODevice *out) : m_owner(owner), m_mysql(mysql), m_writer(out)
+    Run(DatabaseBackup &owner, MYSQL *mysql, QIODevice *out)
+        : m_owner(owner), m_mysql(mysql), m_out(out), m_writer(out)
     {
         m_buffer.reserve(capacity);
     }
@@ -210,6 +213,7 @@ private:
 
     DatabaseBackup &m_owner;
     MYSQL *m_mysql;
+    QIODevice *m_out;
     ChunkWriter m_writer;
     QByteArray m_buffer;
     QString m_error;
@@ -229,7 +233,7 @@ bool DatabaseBackup::Run::flush()
     if (m_buffer.isEmpty())
         return true;
     if (!m_writer.push(std::move(m_buffer)))
-        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(m_writer.error()));
+        return fail(m_writer.error());
     m_buffer = QByteArray();
     m_buffer.reserve(capacity);
     return true;
@@ -261,6 +265,13 @@ bool DatabaseBackup::Run::start()
     for (const QStringList &t : std::as_const(m_tables))
         m_totalRows += qMax<qint64>(1, t.value(1).toLongLong());
     m_progress.count = int(m_tables.size());
+    const QList<QStringList> charset = NativeMysql::rows(
+        m_mysql,
+        "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
+        "WHERE SCHEMA_NAME = DATABASE()",
+        &m_error);
+    if (!m_error.isEmpty())
+        return readFailure(m_error);
 
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     m_buffer += "-- TOLVERA: backup do banco de dados " + database.toUtf8() + "\r\n"
@@ -274,6 +285,14 @@ bool DatabaseBackup::Run::start()
                 "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\r\n"
                 "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\r\n"
                 "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;\r\n";
+    // The script makes its own database when run by hand or by "Criar Banco"; a
+    // restore leaves these two to the database it restores.
+    const QByteArray name = NativeMysql::quoteName(database);
+    m_buffer += "\r\nCREATE DATABASE IF NOT EXISTS " + name;
+    if (!charset.isEmpty() && charset.first().size() == 2)
+        m_buffer += " /*!40100 DEFAULT CHARACTER SET " + charset.first().at(0).toUtf8() + " COLLATE "
+                    + charset.first().at(1).toUtf8() + " */";
+    m_buffer += ";\r\nUSE " + name + ";\r\n";
     return true;
 }
 
@@ -395,7 +414,11 @@ bool DatabaseBackup::Run::finish()
                 + completedMark + " on "
                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "\r\n";
     if (!flush() || !m_writer.finish())
-        return fail(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(m_writer.error()));
+        return fail(m_writer.error());
+    // The sum of everything above it: a restore refuses a file changed since.
+    const QByteArray sum = checksumMark + m_writer.checksum() + "\r\n";
+    if (m_out->write(sum) != sum.size())
+        return fail(writeFailure(m_out));
     NativeMysql::exec(m_mysql, "COMMIT", nullptr);
     return true;
 }

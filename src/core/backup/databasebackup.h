@@ -9,11 +9,13 @@
 
 class QIODevice;
 
-// Writes the database of a connection as a plain SQL script: each table's
-// definition, then its rows as multi-row inserts, lines ended by CR LF, all read
-// from one consistent snapshot. Rows are streamed from the server, so memory stays
-// flat whatever the size of the tables. The file appears under its name only when
-// complete. Users and privileges are not written: they belong to the server.
+// Writes the database of a connection as a plain SQL script: the database itself
+// (CREATE DATABASE IF NOT EXISTS and USE), each table's definition, then its rows
+// as multi-row inserts, lines ended by CR LF, all read from one consistent
+// snapshot. Rows are streamed from the server, so memory stays flat whatever the
+// size of the tables. The file appears under its name only when complete, and its
+// last line is the SHA-256 of everything before it. Users and privileges are not
+// written: they belong to the server.
 class DatabaseBackup
 {
 public:
@@ -30,8 +32,8 @@ public:
     void setProgress(std::function<void(const Progress &)> progress) { m_progress = std::move(progress); }
     void setCancelFlag(const std::atomic_bool *cancel) { m_cancel = cancel; }
 
-    // Writes to a temporary file beside `path` and puts it in place at the end; on
-    // failure nothing appears under `path` and a file already there stays as it was.
+    // Through SafeFile: on failure nothing appears under `path`, a file already
+    // there stays as it was, and error() says why.
     bool writeFile(const QString &path);
     bool write(QIODevice *out);
     QString error() const { return m_error; }
@@ -40,6 +42,8 @@ public:
     static QString progressText(const Progress &progress);
     // The first words of the last line of a complete backup (ours and mariadb-dump's).
     static const QByteArray completedMark;
+    // The start of the last line of this program's backups, the hex SHA-256 after it.
+    static const QByteArray checksumMark;
 
 private:
     class Run;

@@ -1,5 +1,6 @@
 #include "core/report/reportrenderer.h"
 
+#include "core/io/safefile.h"
 #include "core/report/reportmetrics.h"
 
 #include <QFontMetricsF>
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 using Kind = ReportItem::Kind;
@@ -159,25 +159,21 @@ QImage ReportRenderer::pageImage(int page, double dpi) const
 
 bool ReportRenderer::writePdf(const QString &path, QString *error) const
 {
-    // Written aside and put in place at the end: a failed write leaves no half
-    // file and keeps an older file of that name as it was.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
+    SafeFile file(path);
+    bool drawn = false;
+    if (file.open()) {
         QPdfWriter writer(&file);
         writer.setResolution(int(pdfDpi));
         writer.setPageLayout(m_doc.pageLayout());
         writer.setTitle(m_doc.docName);
         writer.setCreator(u"TOLVERA"_s);
-        ok = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
+        drawn = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
     }
-    if (!ok || !file.commit()) {
-        file.cancelWriting();
-        if (error)
-            *error = u"Não foi possível gravar o arquivo %1"_s.arg(path);
-        return false;
-    }
-    return true;
+    if (drawn && file.commit())
+        return true;
+    if (error)
+        *error = file.failed() ? file.error() : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(path);
+    return false;
 }
 
 bool ReportRenderer::paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const

@@ -1,8 +1,8 @@
 #include "core/report/reporttextwriter.h"
 
+#include "core/io/safefile.h"
 #include "core/report/reportdocument.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -93,12 +93,5 @@ QString ReportTextWriter::text(const ReportDocument &document)
 
 bool ReportTextWriter::write(const ReportDocument &document, const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(text(document).toUtf8()) < 0 || !file.flush()) {
-        if (error)
-            *error = u"Não foi possível gravar o arquivo %1"_s.arg(path);
-        return false;
-    }
-    return true;
+    return SafeFile::save(path, text(document).toUtf8(), error);
 }

@@ -1,10 +1,10 @@
 #include "core/reports/periodreportcsv.h"
 
+#include "core/io/safefile.h"
 #include "core/report/reportrowsource.h"
 #include "core/text/format.h"
 
 #include <QDate>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -103,18 +103,5 @@ QString PeriodReportCsv::text(PeriodReport::Kind kind, const ReportRowSource &ro
 bool PeriodReportCsv::write(PeriodReport::Kind kind, const ReportRowSource &rows, const QString &path,
                             QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = u"Não foi possível gravar o arquivo %1: %2"_s.arg(path, file.errorString());
-        return false;
-    }
-    file.write("\xEF\xBB\xBF");
-    file.write(text(kind, rows).toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = u"Não foi possível gravar o arquivo %1: %2"_s.arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return SafeFile::save(path, "\xEF\xBB\xBF" + text(kind, rows).toUtf8(), error);
 }

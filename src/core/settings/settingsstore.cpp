@@ -1,11 +1,11 @@
 #include "core/settings/settingsstore.h"
 
+#include "core/io/safefile.h"
 #include "core/settings/cripto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -97,18 +97,12 @@ public:
     bool save() const
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QByteArray out;
         for (const QString &line : m_lines)
             out += line.toUtf8() + '\n';
-        if (f.write(out) != out.size())
-            return false;
-        if (!f.commit())
-            return false;
-        return QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        // It holds the database password: the user's alone from the first byte.
+        return SafeFile::save(m_path, out, nullptr, true)
+               && QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "filelimits.h"
 #include "pdfwords.h"
 #include "samplereceipts.h"
 #include "testdatabase.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,8 @@ private slots:
     void backupAndRestore();
     void backupAndRestoreErrors_data();
     void backupAndRestoreErrors();
+    void filesWrittenWholeOrNotAtAll_data();
+    void filesWrittenWholeOrNotAtAll();
 
 private:
     struct Result
@@ -381,7 +386,8 @@ void TestCommandLine::backupAndRestoreErrors_data()
     const QString nowhere = m_dir.filePath(u"nada/b.sql"_s);
     QTest::newRow("backup to a folder that does not exist")
         << QStringList{u"--backup"_s, nowhere}
-        << u"Backup não efetuado: Não foi possível criar o arquivo %1"_s.arg(nowhere);
+        << u"Backup não efetuado: Não foi possível gravar o arquivo %1: a pasta %2 não existe."_s.arg(
+               nowhere, m_dir.filePath(u"nada"_s));
     QTest::newRow("restore of a file that is not there")
         << QStringList{u"--restaurar"_s, nowhere}
         << u"Recuperação não efetuada: Não foi possível abrir o arquivo %1"_s.arg(nowhere);
@@ -398,6 +404,58 @@ void TestCommandLine::backupAndRestoreErrors()
     QCOMPARE(r.status, CommandLine::failure);
     QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
+}
+
+void TestCommandLine::filesWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QStringList>("args"); // the file's name follows them
+    QTest::addColumn<QString>("target");   // "full": a disk that fills up; "pipe": a named pipe there
+    QTest::addColumn<QString>("message");  // what the line says after the file's name
+    const QStringList may{u"--relatorio"_s, u"autonomo"_s, u"--de"_s, u"01/05/2013"_s, u"--ate"_s, u"31/05/2013"_s};
+    const QString full = u": ele passou do tamanho máximo que o sistema permite."_s;
+    QTest::newRow("backup on a full disk") << QStringList{u"--backup"_s} << u"full"_s << full;
+    QTest::newRow("CSV on a full disk") << may + QStringList{u"--csv"_s} << u"full"_s << full;
+    QTest::newRow("report PDF on a full disk") << may + QStringList{u"--pdf"_s} << u"full"_s << full;
+    QTest::newRow("receipt PDF on a full disk") << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s} << u"full"_s << full;
+    const QString pipe = u": ele não é um arquivo comum"_s;
+    QTest::newRow("CSV to a named pipe") << may + QStringList{u"--csv"_s} << u"pipe"_s << pipe;
+    QTest::newRow("PDF to a named pipe") << may + QStringList{u"--pdf"_s} << u"pipe"_s << pipe;
+    QTest::newRow("backup to a named pipe") << QStringList{u"--backup"_s} << u"pipe"_s << pipe;
+}
+
+void TestCommandLine::filesWrittenWholeOrNotAtAll()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath(u"saida"_s);
+    QFile::remove(path);
+    if (target == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("o arquivo de ontem\n");
+    }
+    Result r;
+    {
+        // The file may not pass 100 bytes: each of these is larger.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (target == u"full"_s)
+            limit = std::make_unique<FileSizeLimit>(100);
+        r = run(args + QStringList{path});
+    }
+    QCOMPARE(r.status, CommandLine::failure);
+    QVERIFY2(r.err.contains(u"Não foi possível gravar o arquivo "_s + path + message), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    if (target == u"pipe"_s) {
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile()); // still the pipe
+    } else {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), "o arquivo de ontem\n"_ba);
+    }
+    QFile::remove(path);
 }
 
 QTEST_MAIN(TestCommandLine)
