@@ -1,5 +1,6 @@
 #include "core/db/schemaupgrade.h"
 
+#include "core/db/esocialupgrade.h"
 #include "core/db/parametrosupgrade.h"
 #include "core/db/passwordcolumn.h"
 #include "core/db/taxtablesupgrade.h"
@@ -90,6 +91,8 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
         {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
         {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
+        // 6 belongs to another change on its way.
+        {7, QStringLiteral("dados do eSocial e registro dos eventos"), ESocialUpgrade::addColumnsAndLog},
     };
     return list;
 }
