@@ -1,0 +1,360 @@
+#include "core/db/schemaupgrade.h"
+#include "core/esocial/esocialgeneration.h"
+#include "core/esocial/eventsigner.h"
+#include "core/esocial/schemavalidator.h"
+#include "core/money/money.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// June 2025 of ALFA (1): ANA with INSS collected elsewhere, BRUNO with dependants,
+// alimony and income tax, CARLOS a cargo carrier, DORA without CBO; a July receipt
+// of ANA and a receipt of BETA (2, no Lotacao) that June must not take.
+const char *fixture = R"(
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Lotacao) VALUES
+  (1, 'ALFA SERVICOS', '11222333000181', 'LOT01'), (2, 'BETA COMERCIO', '44555666000181', NULL);
+INSERT INTO autonomos (Codigo, Nome, CPF, DataNascimento, CBO, Transportador, DESCDependentes,
+                       INSSOutraFonte, INSSOutraCategoria) VALUES
+  (1, 'ANA OUTRA FONTE', '12345678909', '1980-05-10', '251205', 'N', 0, '44555666000181', '701'),
+  (2, 'BRUNO DEPENDENTES', '98765432100', '1975-01-31', '317110', 'N', 379.18, NULL, NULL),
+  (3, 'CARLOS CARRETEIRO', '11144477735', '1990-12-01', '782510', 'S', 0, NULL, NULL),
+  (4, 'DORA SEM CBO', '22233344405', '1988-03-03', NULL, 'N', 0, NULL, NULL);
+INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Liquido) VALUES
+  (101, 1, 1, '2025-06-03', 1000.00,   0.00,  50.00, 3000.00, 68.04,   0.00,  881.96),
+  (102, 1, 1, '2025-06-30', 2500.50,   0.00, 125.03, 3000.00,  0.00,   0.00, 2375.47),
+  (103, 2, 1, '2025-06-10', 5000.00, 512.34, 250.00,    0.00, 550.00, 300.00, 3387.66),
+  (104, 3, 1, '2025-06-15', 3000.00,   0.00,   0.00,    0.00, 132.00,   0.00, 2868.00),
+  (105, 4, 1, '2025-06-16', 800.00,    0.00,   0.00,    0.00,  88.00,   0.00,  712.00),
+  (106, 1, 1, '2025-07-01', 999.99,    0.00,   0.00,    0.00,   0.00,   0.00,  999.99),
+  (107, 2, 2, '2025-06-11', 700.00,    0.00,   0.00,    0.00,  77.00,   0.00,  623.00);
+)";
+
+const QByteArray password = "segredo de teste";
+
+QString run(const QString &program, const QStringList &args, int *code)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+// The first text of each element named `name`, in document order.
+QStringList texts(const QByteArray &xml, const QString &name)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == name)
+            out << r.readElementText();
+    }
+    return out;
+}
+
+// vrRubr of each codRubr, summed over the document.
+QMap<QString, Money> payItemSums(const QByteArray &xml)
+{
+    const QStringList codes = texts(xml, u"codRubr"_s);
+    const QStringList values = texts(xml, u"vrRubr"_s);
+    QMap<QString, Money> sums;
+    for (qsizetype i = 0; i < codes.size() && i < values.size(); ++i)
+        sums[codes[i]] += Money::fromVariant(values[i]);
+    return sums;
+}
+
+} // namespace
+
+class TestESocialGeneration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void monthIsValidSignedAndExact();
+    void tamperedAmountFailsVerification();
+    void missingDataGeneratesNothing();
+    void certificateProblems_data();
+    void certificateProblems();
+    void secondRunRectifiesOnlyWhenAsked();
+    void olderDatabaseGainsTheFields();
+
+private:
+    bool generate(TestDatabase &tdb, int empresa, const QString &folder, ESocialGeneration::Result *result,
+                  QString *error, const QString &receiptNumber = {}, const QByteArray &pass = password,
+                  const QDateTime &now = QDateTime::currentDateTime());
+    QStringList eventFiles(const ESocialGeneration::Result &r, const QString &element) const;
+
+    QTemporaryDir m_dir;
+    QString m_p12, m_cert, m_schemas;
+    QDateTime m_certEnd;
+};
+
+void TestESocialGeneration::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_cert = m_dir.filePath(u"cert.pem"_s);
+    m_p12 = m_dir.filePath(u"cert.p12"_s);
+    const QString key = m_dir.filePath(u"key.pem"_s);
+    int code = 0;
+    QString out = run(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key,
+                                     u"-out"_s, m_cert, u"-days"_s, u"30"_s, u"-subj"_s,
+                                     u"/CN=ALFA SERVICOS:11222333000181"_s},
+                      &code);
+    QVERIFY2(code == 0, qPrintable(out));
+    out = run(u"openssl"_s, {u"pkcs12"_s, u"-export"_s, u"-inkey"_s, key, u"-in"_s, m_cert, u"-out"_s, m_p12,
+                             u"-passout"_s, u"pass:"_s + QString::fromLatin1(password)},
+              &code);
+    QVERIFY2(code == 0, qPrintable(out));
+    m_certEnd = QDateTime::currentDateTimeUtc().addDays(30);
+    m_schemas = TestDatabase::sourcePath(u"src/core/esocial/schemas"_s);
+}
+
+bool TestESocialGeneration::generate(TestDatabase &tdb, int empresa, const QString &folder,
+                                     ESocialGeneration::Result *result, QString *error, const QString &receiptNumber,
+                                     const QByteArray &pass, const QDateTime &now)
+{
+    SchemaValidator validator;
+    EventSigner signer;
+    ESocialGeneration generation(validator, signer);
+    ESocialGeneration::Request request;
+    request.empresa = empresa;
+    request.month = QDate(2025, 6, 17);
+    request.folder = folder;
+    request.certificate = m_p12;
+    request.password = pass;
+    request.now = now;
+    request.rectify = [receiptNumber](const EventLog::Entry &, const QString &) { return receiptNumber; };
+    return generation.run(tdb.db(), request, result, error);
+}
+
+QStringList TestESocialGeneration::eventFiles(const ESocialGeneration::Result &r, const QString &element) const
+{
+    QStringList out;
+    for (const QString &path : r.files) {
+        QFile f(path);
+        if (QFileInfo(path).fileName().startsWith(u"ID"_s) && f.open(QIODevice::ReadOnly)
+            && f.readAll().contains(QString(u"<"_s + element + u" "_s).toUtf8()))
+            out << path;
+    }
+    return out;
+}
+
+void TestESocialGeneration::monthIsValidSignedAndExact()
+{
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QString error;
+    QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
+    QVERIFY2(r.invalid.isEmpty(), qPrintable(r.invalid.join(u'\n')));
+    QCOMPARE(r.directory, out.path() + u"/eSocial/11222333000181/2025-06"_s);
+    QCOMPARE(r.missing.size(), 1);
+    QVERIFY(r.missing[0].contains(u"DORA SEM CBO"_s) && r.missing[0].contains(u"CBO"_s));
+    QVERIFY(r.missing[0].contains(u"Cadastro do(s) Autonomo(s)"_s));
+    QCOMPARE(r.events, 5 + 3 * 2); // five pay items, S-1200 and S-1210 for three workers
+    QVERIFY(r.files.last().endsWith(u".pdf"_s));
+
+    const QMap<QString, QString> schemaOf{{u"evtTabRubrica"_s, u"evtTabRubrica.xsd"_s},
+                                          {u"evtRemun"_s, u"evtRemun.xsd"_s},
+                                          {u"evtPgtos"_s, u"evtPgtos.xsd"_s}};
+    QMap<QString, Money> sums;
+    Money net;
+    QStringList categories;
+    for (auto it = schemaOf.begin(); it != schemaOf.end(); ++it) {
+        for (const QString &path : eventFiles(r, it.key())) {
+            int code = 0;
+            QString said = run(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, m_schemas + u'/' + it.value(), path}, &code);
+            QVERIFY2(code == 0, qPrintable(said));
+            said = run(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, m_cert, path}, &code);
+            QVERIFY2(code == 0, qPrintable(said));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray xml = f.readAll();
+            for (const auto &[item, value] : payItemSums(xml).asKeyValueRange())
+                sums[item] += value;
+            for (const QString &v : texts(xml, u"vrLiq"_s))
+                net += Money::fromVariant(v);
+            categories << texts(xml, u"codCateg"_s);
+            if (xml.contains("<cpfTrab>12345678909<")) {
+                QCOMPARE(texts(xml, u"indMV"_s), QStringList{u"2"_s});
+                QCOMPARE(texts(xml, u"vlrRemunOE"_s), QStringList{u"3000.00"_s});
+            }
+        }
+    }
+    // The receipts of June without DORA's: 1000.00 + 2500.50 + 5000.00 + 3000.00 ...
+    QCOMPARE(sums.value(u"RPA001"_s), Money::fromCents(1150050));
+    QCOMPARE(sums.value(u"RPA002"_s), Money::fromCents(6804 + 55000 + 13200));
+    QCOMPARE(sums.value(u"RPA003"_s), Money::fromCents(51234));
+    QCOMPARE(sums.value(u"RPA004"_s), Money::fromCents(5000 + 12503 + 25000));
+    QCOMPARE(sums.value(u"RPA005"_s), Money::fromCents(30000));
+    QCOMPARE(net, Money::fromCents(88196 + 237547 + 338766 + 286800));
+    // ANA's two receipts and BRUNO's are 701, ANA's other source 701, CARLOS a cargo carrier.
+    QCOMPARE(categories.count(u"712"_s), 1);
+    QCOMPARE(categories.count(u"701"_s), 4);
+
+    int batches = 0;
+    for (const QString &path : r.files) {
+        if (!QFileInfo(path).fileName().startsWith(u"lote-"_s))
+            continue;
+        ++batches;
+        int code = 0;
+        const QString said = run(u"xmllint"_s,
+                                 {u"--noout"_s, u"--schema"_s, m_schemas + u"/EnvioLoteEventos-v1_1_1.xsd"_s, path},
+                                 &code);
+        QVERIFY2(code == 0, qPrintable(said));
+    }
+    QCOMPARE(batches, 2); // the table group and the periodic group
+}
+
+void TestESocialGeneration::tamperedAmountFailsVerification()
+{
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QString error;
+    QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
+    const QStringList remun = eventFiles(r, u"evtRemun"_s);
+    QVERIFY(!remun.isEmpty());
+    QFile f(remun.first());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray xml = f.readAll();
+    f.close();
+    const qsizetype at = xml.indexOf("<vrRubr>");
+    QVERIFY(at > 0);
+    xml.insert(at + 8, "1"); // one more digit in front of the first amount
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+    f.close();
+    int code = 0;
+    const QString said = run(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, m_cert, remun.first()}, &code);
+    QVERIFY2(code != 0, qPrintable(said));
+}
+
+void TestESocialGeneration::missingDataGeneratesNothing()
+{
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(u"UPDATE empresas SET CNPJ = NULL WHERE Codigo = 2"_s));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QString error;
+    QVERIFY2(generate(tdb, 2, out.path(), &r, &error), qPrintable(error));
+    QCOMPARE(r.events, 0);
+    QVERIFY(r.files.isEmpty());
+    QCOMPARE(r.missing.size(), 2);
+    QVERIFY(r.missing[0].contains(u"CNPJ"_s) && r.missing[0].contains(u"Cadastro da(s) Organização(ões)"_s));
+    QVERIFY(r.missing[1].contains(u"Lotação"_s));
+    QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos"_s).toInt(), 0);
+
+    // Without CPF or birth date a worker is left out and named with what lacks.
+    QVERIFY_DB(tdb, tdb.exec(u"UPDATE autonomos SET CPF = '12345678900', DataNascimento = NULL WHERE Codigo = 3"_s));
+    QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
+    QCOMPARE(r.missing.size(), 2);
+    QVERIFY(r.missing[0].contains(u"CARLOS"_s) && r.missing[0].contains(u"CPF, data de nascimento"_s));
+    QCOMPARE(r.events, 5 + 2 * 2);
+}
+
+void TestESocialGeneration::certificateProblems_data()
+{
+    QTest::addColumn<QByteArray>("pass");
+    QTest::addColumn<int>("daysAfterEnd");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << QByteArray("errada") << -10 << u"Senha do certificado incorreta"_s;
+    QTest::newRow("expired") << password << 1 << u"O certificado venceu em"_s;
+}
+
+void TestESocialGeneration::certificateProblems()
+{
+    QFETCH(QByteArray, pass);
+    QFETCH(int, daysAfterEnd);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QString error;
+    QVERIFY(!generate(tdb, 1, out.path(), &r, &error, {}, pass, m_certEnd.addDays(daysAfterEnd)));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(error.contains(u"Nenhum arquivo foi gerado"_s));
+    QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos"_s).toInt(), 0);
+}
+
+void TestESocialGeneration::secondRunRectifiesOnlyWhenAsked()
+{
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    ESocialGeneration::Result first, again, rectified;
+    QString error;
+    QVERIFY2(generate(tdb, 1, out.path(), &first, &error), qPrintable(error));
+    QVERIFY2(generate(tdb, 1, out.path(), &again, &error), qPrintable(error));
+    QCOMPARE(again.events, 0);
+    QCOMPARE(again.skipped.size(), 6);
+    QVERIFY(again.files.isEmpty());
+    QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos"_s).toInt(), 11);
+
+    const QString receipt = u"1.1.0000000000000012345"_s;
+    QVERIFY2(generate(tdb, 1, out.path(), &rectified, &error, receipt), qPrintable(error));
+    QVERIFY2(rectified.invalid.isEmpty(), qPrintable(rectified.invalid.join(u'\n')));
+    QCOMPARE(rectified.events, 6);
+    QCOMPARE(rectified.rectifying, 6);
+    for (const QString &path : eventFiles(rectified, u"evtRemun"_s) + eventFiles(rectified, u"evtPgtos"_s)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QCOMPARE(texts(xml, u"indRetif"_s), QStringList{u"2"_s});
+        QCOMPARE(texts(xml, u"nrRecibo"_s), QStringList{receipt});
+        QVERIFY(!first.files.contains(path));
+    }
+    QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos WHERE IndRetif = '2' AND NrRecibo = '"_s + receipt
+                        + u"'"_s)
+                 .toInt(),
+             6);
+    // Every id of the three runs is distinct and in the layout's form.
+    QCOMPARE(tdb.scalar(u"SELECT COUNT(DISTINCT Id) FROM esocial_eventos"_s).toInt(), 17);
+    const QString id = tdb.scalar(u"SELECT MIN(Id) FROM esocial_eventos"_s).toString();
+    QVERIFY2(QRegularExpression(u"^ID111222333000000\\d{14}\\d{5}$"_s).match(id).hasMatch(), qPrintable(id));
+}
+
+// A database from before the eSocial fields: the upgrade adds them and the log,
+// and a month can be generated at once.
+void TestESocialGeneration::olderDatabaseGainsTheFields()
+{
+    TestDatabase old;
+    QVERIFY_DB(old, old.isReady());
+    QVERIFY_DB(old, old.exec(u"DROP TABLE esocial_eventos; ALTER TABLE autonomos DROP DataNascimento, DROP CBO, "
+                             "DROP INSSOutraFonte, DROP INSSOutraCategoria; "
+                             "ALTER TABLE empresas DROP Lotacao, DROP AmbienteESocial"_s));
+    QString error;
+    QVERIFY2(SchemaUpgrade::run(old.db(), &error), qPrintable(error));
+    QVERIFY2(SchemaUpgrade::run(old.db(), &error), qPrintable(error)); // a second time changes nothing
+    QVERIFY_DB(old, old.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QVERIFY2(generate(old, 1, out.path(), &r, &error), qPrintable(error));
+    QCOMPARE(r.events, 11);
+}
+
+QTEST_MAIN(TestESocialGeneration)
+#include "tst_esocialgeneration.moc"
