@@ -3,7 +3,6 @@
 #include "core/backup/nativemysql.h"
 #include "core/io/safefile.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <condition_variable>
@@ -14,7 +13,6 @@
 #include <mysql.h>
 
 const QByteArray DatabaseBackup::completedMark = "-- Dump completed";
-const QByteArray DatabaseBackup::checksumMark = "-- SHA-256 ";
 
 namespace {
 
@@ -80,7 +78,6 @@ QString writeFailure(const QIODevice *out)
 
 // Writes the chunks on a thread of its own, so that rows keep coming from the
 // server while the disk is busy. A few chunks wait at most: memory stays bounded.
-// The SHA-256 of what it wrote closes a backup.
 class ChunkWriter
 {
 public:
@@ -110,8 +107,6 @@ public:
         return !m_failed;
     }
     QString error() const { return m_error; }
-    // After finish(): the hex SHA-256 of every byte written.
-    QByteArray checksum() const { return m_hash.result().toHex(); }
 
 private:
     void loop()
@@ -136,7 +131,6 @@ private:
                 m_changed.notify_all();
                 continue;
             }
-            m_hash.addData(chunk);
         }
     }
 
@@ -147,7 +141,6 @@ private:
     bool m_done = false;
     bool m_failed = false;
     QString m_error;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     std::thread m_thread;
 };
 
@@ -190,7 +183,7 @@ class DatabaseBackup::Run
 {
 public:
     Run(DatabaseBackup &owner, MYSQL *mysql, QIODevice *out)
-        : m_owner(owner), m_mysql(mysql), m_out(out), m_writer(out)
+        : m_owner(owner), m_mysql(mysql), m_writer(out)
     {
         m_buffer.reserve(capacity);
     }
@@ -213,7 +206,6 @@ private:
 
     DatabaseBackup &m_owner;
     MYSQL *m_mysql;
-    QIODevice *m_out;
     ChunkWriter m_writer;
     QByteArray m_buffer;
     QString m_error;
@@ -265,13 +257,6 @@ bool DatabaseBackup::Run::start()
     for (const QStringList &t : std::as_const(m_tables))
         m_totalRows += qMax<qint64>(1, t.value(1).toLongLong());
     m_progress.count = int(m_tables.size());
-    const QList<QStringList> charset = NativeMysql::rows(
-        m_mysql,
-        "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
-        "WHERE SCHEMA_NAME = DATABASE()",
-        &m_error);
-    if (!m_error.isEmpty())
-        return readFailure(m_error);
 
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     m_buffer += "-- TOLVERA: backup do banco de dados " + database.toUtf8() + "\r\n"
@@ -285,14 +270,6 @@ bool DatabaseBackup::Run::start()
                 "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\r\n"
                 "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\r\n"
                 "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;\r\n";
-    // The script makes its own database when run by hand or by "Criar Banco"; a
-    // restore leaves these two to the database it restores.
-    const QByteArray name = NativeMysql::quoteName(database);
-    m_buffer += "\r\nCREATE DATABASE IF NOT EXISTS " + name;
-    if (!charset.isEmpty() && charset.first().size() == 2)
-        m_buffer += " /*!40100 DEFAULT CHARACTER SET " + charset.first().at(0).toUtf8() + " COLLATE "
-                    + charset.first().at(1).toUtf8() + " */";
-    m_buffer += ";\r\nUSE " + name + ";\r\n";
     return true;
 }
 
@@ -415,10 +392,6 @@ bool DatabaseBackup::Run::finish()
                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "\r\n";
     if (!flush() || !m_writer.finish())
         return fail(m_writer.error());
-    // The sum of everything above it: a restore refuses a file changed since.
-    const QByteArray sum = checksumMark + m_writer.checksum() + "\r\n";
-    if (m_out->write(sum) != sum.size())
-        return fail(writeFailure(m_out));
     NativeMysql::exec(m_mysql, "COMMIT", nullptr);
     return true;
 }

@@ -9,13 +9,11 @@
 
 class QIODevice;
 
-// Writes the database of a connection as a plain SQL script: the database itself
-// (CREATE DATABASE IF NOT EXISTS and USE), each table's definition, then its rows
-// as multi-row inserts, lines ended by CR LF, all read from one consistent
-// snapshot. Rows are streamed from the server, so memory stays flat whatever the
-// size of the tables. The file appears under its name only when complete, and its
-// last line is the SHA-256 of everything before it. Users and privileges are not
-// written: they belong to the server.
+// Writes the database of a connection as a plain SQL script: each table's
+// definition, then its rows as multi-row inserts, lines ended by CR LF, all read
+// from one consistent snapshot. Rows are streamed from the server, so memory stays
+// flat whatever the size of the tables. The file appears under its name only when
+// complete. Users and privileges are not written: they belong to the server.
 class DatabaseBackup
 {
 public:
@@ -42,8 +40,6 @@ public:
     static QString progressText(const Progress &progress);
     // The first words of the last line of a complete backup (ours and mariadb-dump's).
     static const QByteArray completedMark;
-    // The start of the last line of this program's backups, the hex SHA-256 after it.
-    static const QByteArray checksumMark;
 
 private:
     class Run;

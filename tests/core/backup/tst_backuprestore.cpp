@@ -57,7 +57,7 @@ QString sample()
 {
     return uR"(
 INSERT INTO usuarios VALUES (1, 'ADMIN', 'A1B2', 'ADMINISTRADOR', 0, 1);
-INSERT INTO empresas VALUES
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS) VALUES
   (1, 'ASSOCIAÇÃO D''ÁGUA "LIMPA"', '11222333000181', 'São João', 'Serviço \\ barra', 1234.56, 'S'),
   (2, 'ORGANIZAÇÃO DOIS', '11444777000161', NULL, NULL, NULL, 'F');
 INSERT INTO autonomos (Codigo, Nome, CPF, DESCINSS, Endereco, Localidade) VALUES
@@ -134,8 +134,8 @@ void TestBackupRestore::roundTrip()
     DatabaseBackup backup(m_db->db());
     backup.setProgress([&](const DatabaseBackup::Progress &p) { reports << p; });
     QVERIFY2(backup.writeFile(path), qPrintable(backup.error()));
-    QCOMPARE(reports.last().current, 6); // the six tables of the schema
-    QCOMPARE(reports.last().count, 6);
+    QCOMPARE(reports.last().current, 7); // the seven tables of the schema
+    QCOMPARE(reports.last().count, 7);
     QCOMPARE(reports.last().percent, 100);
     QCOMPARE(DatabaseBackup::progressText({3, 5, 60}), u"Efetuando Backup da Base de Dados do RPA - Arquivo 3/5 (60%)..."_s);
 
@@ -280,7 +280,7 @@ void TestBackupRestore::failedBackupLeavesNoFile_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder that does not exist") << u"no folder"_s << u"Não foi possível criar o arquivo"_s;
+    QTest::newRow("folder that does not exist") << u"no folder"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("a full disk, /dev/full") << u"/dev/full"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("the disk fills up halfway") << u"file size limit"_s << u"Não foi possível gravar o arquivo"_s;
     QTest::newRow("connection lost halfway") << u"killed"_s << u"Erro ao ler "_s;
@@ -319,7 +319,7 @@ void TestBackupRestore::failedBackupLeavesNoFile()
         const QString id = m_db->scalar(u"SELECT CONNECTION_ID()"_s).toString();
         TestDatabase *db = m_db.get();
         backup.setProgress([db, id](const DatabaseBackup::Progress &p) {
-            if (p.current == 3 && p.percent > 0) { // inside movimento's rows
+            if (p.current == 4 && p.percent > 0) { // inside movimento's rows, the fourth table by name
                 TestDatabase killer(u"killer"_s, false);
                 killer.exec(u"KILL "_s + id);
             }
