@@ -1,4 +1,7 @@
+#include "core/commands/commandline.h"
+#include "core/commands/esocialcommand.h"
 #include "core/db/schemaupgrade.h"
+#include "core/settings/settingsstore.h"
 #include "core/esocial/esocialgeneration.h"
 #include "core/esocial/eventsigner.h"
 #include "core/esocial/schemavalidator.h"
@@ -11,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -89,12 +93,22 @@ private slots:
     void certificateProblems();
     void secondRunRectifiesOnlyWhenAsked();
     void olderDatabaseGainsTheFields();
+    void commandLine();
+    void commandLineErrors_data();
+    void commandLineErrors();
 
 private:
     bool generate(TestDatabase &tdb, int empresa, const QString &folder, ESocialGeneration::Result *result,
                   QString *error, const QString &receiptNumber = {}, const QByteArray &pass = password,
                   const QDateTime &now = QDateTime::currentDateTime());
     QStringList eventFiles(const ESocialGeneration::Result &r, const QString &element) const;
+
+    struct Command
+    {
+        int status;
+        QString out, err;
+    };
+    Command command(const TestDatabase &tdb, const QStringList &args);
 
     QTemporaryDir m_dir;
     QString m_p12, m_cert, m_schemas;
@@ -354,6 +368,94 @@ void TestESocialGeneration::olderDatabaseGainsTheFields()
     ESocialGeneration::Result r;
     QVERIFY2(generate(old, 1, out.path(), &r, &error), qPrintable(error));
     QCOMPARE(r.events, 11);
+}
+
+TestESocialGeneration::Command TestESocialGeneration::command(const TestDatabase &tdb, const QStringList &args)
+{
+    const Connection::Target t = tdb.target();
+    for (const auto &[key, value] : {std::pair{u"Host"_s, t.host}, std::pair{u"Port"_s, QString::number(t.port)},
+                                     std::pair{u"Database"_s, t.database}, std::pair{u"User"_s, t.user},
+                                     std::pair{u"Password"_s, t.password}})
+        SettingsStore::write(u"DB"_s, key, value);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = CommandLine(o, e).run(QStringList{u"tolvera"_s, u"--esocial"_s} + args);
+    o.flush();
+    e.flush();
+    return {status, out, err};
+}
+
+void TestESocialGeneration::commandLine()
+{
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    qputenv(ESocialCommand::passwordVariable, password);
+    const QStringList month{u"--organizacao"_s, u"1"_s, u"--mes"_s, u"06/2025"_s, u"--pasta"_s, out.path()};
+
+    // Without a certificate only the registers are checked.
+    Command c = command(tdb, month);
+    QCOMPARE(c.status, CommandLine::failure);
+    QVERIFY2(c.err.contains(u"DORA SEM CBO"_s), qPrintable(c.err));
+    QVERIFY(c.out.contains(u"3 autônomo(s)"_s));
+    QVERIFY(QDir(out.path()).isEmpty());
+
+    c = command(tdb, month + QStringList{u"--certificado"_s, m_p12, u"--fechar"_s});
+    QCOMPARE(c.status, CommandLine::failure); // DORA is still left out
+    QVERIFY2(c.out.contains(u"12 evento(s) gerado(s), 0 retificador(es)"_s), qPrintable(c.out + c.err));
+    QVERIFY(c.err.contains(u"DORA SEM CBO"_s));
+    QVERIFY(!c.err.contains(QString::fromLatin1(password)) && !c.out.contains(QString::fromLatin1(password)));
+
+    // A rectification of ANA's S-1200 alone, by its original's id.
+    const QString id = tdb.scalar(u"SELECT Id FROM esocial_eventos WHERE Evento = 'S-1200' AND Autonomo = 1"_s)
+                           .toString();
+    QFile list(m_dir.filePath(u"retificar.txt"_s));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(id.toLatin1() + " 1.1.0000000000000054321\n");
+    list.close();
+    c = command(tdb, month + QStringList{u"--certificado"_s, m_p12, u"--retificar"_s, list.fileName()});
+    QVERIFY2(c.out.contains(u"1 evento(s) gerado(s), 1 retificador(es)"_s), qPrintable(c.out + c.err));
+    QVERIFY(c.out.contains(u"Não gerado de novo: S-1210 Autônomo 1 (ANA OUTRA FONTE)"_s));
+    QVERIFY(c.out.contains(u"Não gerado de novo: S-1299"_s) == false); // not asked this time
+    QCOMPARE(tdb.scalar(u"SELECT Autonomo FROM esocial_eventos WHERE IndRetif = '2'"_s).toInt(), 1);
+    qunsetenv(ESocialCommand::passwordVariable);
+}
+
+void TestESocialGeneration::commandLineErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no organization") << QStringList{u"--mes"_s, u"06/2025"_s} << int(CommandLine::usageError)
+                                     << u"Informe o código da organização: --organizacao N."_s;
+    QTest::newRow("bad month") << QStringList{u"--organizacao"_s, u"1"_s, u"--mes"_s, u"13/2025"_s}
+                               << int(CommandLine::usageError) << u"Mês inválido: \"13/2025\"; use --mes MM/AAAA."_s;
+    QTest::newRow("wrong password") << QStringList{u"--organizacao"_s, u"1"_s, u"--mes"_s, u"06/2025"_s,
+                                                   u"--certificado"_s, u"CERT"_s, u"--pasta"_s, u"OUT"_s}
+                                    << int(CommandLine::failure) << u"Senha do certificado incorreta"_s;
+    QTest::newRow("no such organization") << QStringList{u"--organizacao"_s, u"9"_s, u"--mes"_s, u"06/2025"_s}
+                                          << int(CommandLine::failure) << u"Organização 9 não encontrada."_s;
+}
+
+void TestESocialGeneration::commandLineErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QTemporaryDir out;
+    args.replaceInStrings(u"CERT"_s, m_p12).replaceInStrings(u"OUT"_s, out.path());
+    qputenv(ESocialCommand::passwordVariable, "errada");
+    const Command c = command(tdb, args);
+    qunsetenv(ESocialCommand::passwordVariable);
+    QCOMPARE(c.status, status);
+    QVERIFY2(c.err.trimmed().section(u'\n', -1).startsWith(message), qPrintable(c.err)); // the last line says why
+    QVERIFY(QDir(out.path()).isEmpty());
 }
 
 QTEST_MAIN(TestESocialGeneration)
