@@ -49,7 +49,7 @@ CREATE TABLE empresas (
   Servico     VARCHAR(80)    NULL,
   Valor       DECIMAL(13,2)  NULL,
   IsentaINSS  CHAR(1)        NULL,
-  -- eSocial: the S-1020 workplace code, and the environment ('1' production,
+  -- eSocial: the S-1020 workplace code, and the environment ('S' production,
   -- anything else the restricted production used for trials)
   Lotacao         VARCHAR(30) NULL,
   AmbienteESocial CHAR(1)     NULL,

@@ -23,6 +23,7 @@ public:
     }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString folder(const QString &, const QString &) override { return {}; }
 };
 
 NullMessages nullMessages;

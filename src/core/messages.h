@@ -23,6 +23,8 @@ public:
                              const QString &suggested = {}) = 0;
     virtual QString saveFile(const QString &caption, const QString &filter,
                              const QString &suggested = {}) = 0;
+    // A folder; an empty text when cancelled.
+    virtual QString folder(const QString &caption, const QString &suggested = {}) = 0;
 
     // The one in use; the program installs the dialog one, tests a scripted one.
     static Messages &current();

@@ -74,7 +74,7 @@ bool ESocialMonth::readOrganization(const QSqlDatabase &db, int empresa, QString
     organization.nome = q.value(1).toString().trimmed();
     organization.cnpj = q.value(2).toString().trimmed();
     organization.lotacao = q.value(3).toString().trimmed();
-    organization.production = q.value(4).toString() == u"1";
+    organization.production = q.value(4).toString().compare(u"S"_s, Qt::CaseInsensitive) == 0;
     const QString who = u"Organização %1 (%2)"_s.arg(empresa).arg(organization.nome);
     if (!DocumentCheck::isValidCnpj(organization.cnpj))
         missing << who + u": CNPJ ausente ou inválido — corrija em "_s + organizationsRegister + u'.';

@@ -103,6 +103,11 @@ QString DialogMessages::openFile(const QString &caption, const QString &filter, 
     return remember(QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
 }
 
+QString DialogMessages::folder(const QString &caption, const QString &suggested)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath(suggested));
+}
+
 QString DialogMessages::saveFile(const QString &caption, const QString &filter, const QString &suggested)
 {
     return remember(QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));

@@ -6,6 +6,7 @@
 #include "core/esocial/eventsigner.h"
 #include "core/esocial/schemavalidator.h"
 #include "core/money/money.h"
+#include "esocialfixture.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -21,29 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// June 2025 of ALFA (1): ANA with INSS collected elsewhere, BRUNO with dependants,
-// alimony and income tax, CARLOS a cargo carrier, DORA without CBO; a July receipt
-// of ANA and a receipt of BETA (2, no Lotacao) that June must not take.
-const char *fixture = R"(
-INSERT INTO empresas (Codigo, Empresa, CNPJ, Lotacao) VALUES
-  (1, 'ALFA SERVICOS', '11222333000181', 'LOT01'), (2, 'BETA COMERCIO', '44555666000181', NULL);
-INSERT INTO autonomos (Codigo, Nome, CPF, DataNascimento, CBO, Transportador, DESCDependentes,
-                       INSSOutraFonte, INSSOutraCategoria) VALUES
-  (1, 'ANA OUTRA FONTE', '12345678909', '1980-05-10', '251205', 'N', 0, '44555666000181', '701'),
-  (2, 'BRUNO DEPENDENTES', '98765432100', '1975-01-31', '317110', 'N', 379.18, NULL, NULL),
-  (3, 'CARLOS CARRETEIRO', '11144477735', '1990-12-01', '782510', 'S', 0, NULL, NULL),
-  (4, 'DORA SEM CBO', '22233344405', '1988-03-03', NULL, 'N', 0, NULL, NULL);
-INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Liquido) VALUES
-  (101, 1, 1, '2025-06-03', 1000.00,   0.00,  50.00, 3000.00, 68.04,   0.00,  881.96),
-  (102, 1, 1, '2025-06-30', 2500.50,   0.00, 125.03, 3000.00,  0.00,   0.00, 2375.47),
-  (103, 2, 1, '2025-06-10', 5000.00, 512.34, 250.00,    0.00, 550.00, 300.00, 3387.66),
-  (104, 3, 1, '2025-06-15', 3000.00,   0.00,   0.00,    0.00, 132.00,   0.00, 2868.00),
-  (105, 4, 1, '2025-06-16', 800.00,    0.00,   0.00,    0.00,  88.00,   0.00,  712.00),
-  (106, 1, 1, '2025-07-01', 999.99,    0.00,   0.00,    0.00,   0.00,   0.00,  999.99),
-  (107, 2, 2, '2025-06-11', 700.00,    0.00,   0.00,    0.00,  77.00,   0.00,  623.00);
-)";
-
-const QByteArray password = "segredo de teste";
+const QByteArray password = ESocialFixture::password;
+const QString fixture = ESocialFixture::sql();
 
 QString run(const QString &program, const QStringList &args, int *code)
 {
@@ -118,19 +98,8 @@ private:
 void TestESocialGeneration::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_cert = m_dir.filePath(u"cert.pem"_s);
-    m_p12 = m_dir.filePath(u"cert.p12"_s);
-    const QString key = m_dir.filePath(u"key.pem"_s);
-    int code = 0;
-    QString out = run(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key,
-                                     u"-out"_s, m_cert, u"-days"_s, u"30"_s, u"-subj"_s,
-                                     u"/CN=ALFA SERVICOS:11222333000181"_s},
-                      &code);
-    QVERIFY2(code == 0, qPrintable(out));
-    out = run(u"openssl"_s, {u"pkcs12"_s, u"-export"_s, u"-inkey"_s, key, u"-in"_s, m_cert, u"-out"_s, m_p12,
-                             u"-passout"_s, u"pass:"_s + QString::fromLatin1(password)},
-              &code);
-    QVERIFY2(code == 0, qPrintable(out));
+    QString error;
+    QVERIFY2(ESocialFixture::makeCertificate(m_dir.path(), &m_p12, &m_cert, &error), qPrintable(error));
     m_certEnd = QDateTime::currentDateTimeUtc().addDays(30);
     m_schemas = TestDatabase::sourcePath(u"src/core/esocial/schemas"_s);
 }
@@ -169,7 +138,7 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
 {
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     ESocialGeneration::Result r;
     QString error;
@@ -238,7 +207,7 @@ void TestESocialGeneration::tamperedAmountFailsVerification()
 {
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     ESocialGeneration::Result r;
     QString error;
@@ -264,7 +233,7 @@ void TestESocialGeneration::missingDataGeneratesNothing()
 {
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QVERIFY_DB(tdb, tdb.exec(u"UPDATE empresas SET CNPJ = NULL WHERE Codigo = 2"_s));
     QTemporaryDir out;
     ESocialGeneration::Result r;
@@ -302,7 +271,7 @@ void TestESocialGeneration::certificateProblems()
     QFETCH(QString, message);
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     ESocialGeneration::Result r;
     QString error;
@@ -317,7 +286,7 @@ void TestESocialGeneration::secondRunRectifiesOnlyWhenAsked()
 {
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     ESocialGeneration::Result first, again, rectified;
     QString error;
@@ -363,7 +332,7 @@ void TestESocialGeneration::olderDatabaseGainsTheFields()
     QString error;
     QVERIFY2(SchemaUpgrade::run(old.db(), &error), qPrintable(error));
     QVERIFY2(SchemaUpgrade::run(old.db(), &error), qPrintable(error)); // a second time changes nothing
-    QVERIFY_DB(old, old.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(old, old.exec(fixture));
     QTemporaryDir out;
     ESocialGeneration::Result r;
     QVERIFY2(generate(old, 1, out.path(), &r, &error), qPrintable(error));
@@ -390,7 +359,7 @@ void TestESocialGeneration::commandLine()
     qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     qputenv(ESocialCommand::passwordVariable, password);
     const QStringList month{u"--organizacao"_s, u"1"_s, u"--mes"_s, u"06/2025"_s, u"--pasta"_s, out.path()};
@@ -447,7 +416,7 @@ void TestESocialGeneration::commandLineErrors()
     qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
-    QVERIFY_DB(tdb, tdb.exec(QString::fromUtf8(fixture)));
+    QVERIFY_DB(tdb, tdb.exec(fixture));
     QTemporaryDir out;
     args.replaceInStrings(u"CERT"_s, m_p12).replaceInStrings(u"OUT"_s, out.path());
     qputenv(ESocialCommand::passwordVariable, "errada");

@@ -68,6 +68,13 @@ QString ScriptedMessages::openFile(const QString &caption, const QString &, cons
     return a && a->yes ? a->text : QString();
 }
 
+QString ScriptedMessages::folder(const QString &caption, const QString &suggested)
+{
+    const auto a = next(QStringLiteral("folder"), caption);
+    m_shown.last().suggested = suggested;
+    return a && a->yes ? a->text : QString();
+}
+
 QString ScriptedMessages::saveFile(const QString &caption, const QString &, const QString &suggested)
 {
     const auto a = next(QStringLiteral("saveFile"), caption);

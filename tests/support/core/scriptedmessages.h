@@ -16,7 +16,7 @@ class ScriptedMessages : public Messages
 public:
     struct Shown
     {
-        QString kind; // error, information, message, confirm, input, openFile, saveFile
+        QString kind; // error, information, message, confirm, input, openFile, saveFile, folder
         QString text;  // an input box's prompt
         QString caption = {};  // input boxes
         bool password = false; // an input box that hides what is typed
@@ -52,6 +52,7 @@ public:
                                  const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &filter, const QString &suggested) override;
     QString saveFile(const QString &caption, const QString &filter, const QString &suggested) override;
+    QString folder(const QString &caption, const QString &suggested) override;
 
 private:
     struct Answer
