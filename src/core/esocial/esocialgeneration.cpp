@@ -14,6 +14,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 ESocialGeneration::ESocialGeneration(SchemaValidator &validator, EventSigner &signer)
@@ -42,22 +44,24 @@ QString ESocialGeneration::who(const ESocialWorker &w) const
 bool ESocialGeneration::run(const QSqlDatabase &db, Request request, Result *result, QString *error)
 {
     *result = Result();
-    const QByteArray password = request.password;
-    request.password.fill('\0');
+    QByteArray password = std::exchange(request.password, {});
+    struct Wipe
+    {
+        QByteArray &bytes;
+        ~Wipe() { bytes.fill('\0'); }
+    } wipe{password};
     if (!m_month.read(db, request.empresa, request.month, error))
         return false;
     result->missing = m_month.missing;
     result->directory = directoryFor(request.folder, m_month.organization.cnpj, m_month.period());
-    if (m_month.workers.isEmpty() && !request.close)
+    if (!m_month.organizationReady || (m_month.workers.isEmpty() && !request.close))
         return true; // nothing a register allows: the list says what to fix
     QString refusal = SafeFile::refusal(QDir(request.folder).filePath(u"x"_s));
     if (!refusal.isEmpty()) {
         *error = u"A pasta %1 não pode receber os arquivos: %2"_s.arg(request.folder, refusal);
         return false;
     }
-    const bool loaded = m_signer.load(request.certificate, password, error, request.now.toUTC());
-    QByteArray(password).fill('\0');
-    if (!loaded)
+    if (!m_signer.load(request.certificate, password, error, request.now.toUTC()))
         return false;
     QList<EventLog::Entry> logged;
     if (!EventLog::read(db, request.empresa, m_month.period(), &logged, error))

@@ -50,9 +50,11 @@ bool ESocialMonth::read(const QSqlDatabase &db, int empresa, const QDate &month,
     m_first = QDate(month.year(), month.month(), 1);
     workers.clear();
     missing.clear();
+    organizationReady = false;
     if (!readOrganization(db, empresa, error))
         return false;
-    if (!missing.isEmpty())
+    organizationReady = missing.isEmpty();
+    if (!organizationReady)
         return true; // nothing is generated for an organization that lacks its data
     return readReceipts(db, error);
 }

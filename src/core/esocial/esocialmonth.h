@@ -51,6 +51,7 @@ public:
     QList<ESocialWorker> workers; // those with every field the events need
     // One line per gap, naming the register to fix it; an organization's gap leaves no worker.
     QStringList missing;
+    bool organizationReady = false; // its CNPJ and Lotacao are there
     QDate first() const { return m_first; }
     QString period() const { return m_first.toString(QStringLiteral("yyyy-MM")); }
 

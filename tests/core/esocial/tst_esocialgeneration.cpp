@@ -93,6 +93,7 @@ private:
     QTemporaryDir m_dir;
     QString m_p12, m_cert, m_schemas;
     QDateTime m_certEnd;
+    bool m_close = false; // S-1299 asked
 };
 
 void TestESocialGeneration::initTestCase()
@@ -118,6 +119,7 @@ bool TestESocialGeneration::generate(TestDatabase &tdb, int empresa, const QStri
     request.certificate = m_p12;
     request.password = pass;
     request.now = now;
+    request.close = m_close;
     request.rectify = [receiptNumber](const EventLog::Entry &, const QString &) { return receiptNumber; };
     return generation.run(tdb.db(), request, result, error);
 }
@@ -245,6 +247,11 @@ void TestESocialGeneration::missingDataGeneratesNothing()
     QVERIFY(r.missing[0].contains(u"CNPJ"_s) && r.missing[0].contains(u"Cadastro da(s) Organização(ões)"_s));
     QVERIFY(r.missing[1].contains(u"Lotação"_s));
     QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Nor its closing, when asked.
+    m_close = true;
+    QVERIFY2(generate(tdb, 2, out.path(), &r, &error), qPrintable(error));
+    m_close = false;
+    QCOMPARE(r.events, 0);
     QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos"_s).toInt(), 0);
 
     // Without CPF or birth date a worker is left out and named with what lacks.
