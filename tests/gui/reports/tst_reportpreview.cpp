@@ -246,9 +246,9 @@ void TestReportPreview::saves_data()
     QTest::newRow("text") << u"textButton"_s << u"r.txt"_s << u"r.txt"_s << QString();
     QTest::newRow("cancelled") << u"pdfButton"_s << QString() << QString() << QString();
     QTest::newRow("pdf, no folder") << u"pdfButton"_s << u"no/such/r.pdf"_s << QString()
-                                    << u"Não foi possível gravar o arquivo %1/no/such/r.pdf"_s;
+                                    << u"Não foi possível gravar o arquivo %1/no/such/r.pdf: a pasta %1/no/such não existe."_s;
     QTest::newRow("text, no folder") << u"textButton"_s << u"no/such/r.txt"_s << QString()
-                                     << u"Não foi possível gravar o arquivo %1/no/such/r.txt"_s;
+                                     << u"Não foi possível gravar o arquivo %1/no/such/r.txt: a pasta %1/no/such não existe."_s;
 }
 
 void TestReportPreview::saves()
@@ -269,7 +269,8 @@ void TestReportPreview::saves()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), written.isEmpty() ? QStringList() : QStringList{written});
     if (!error.isEmpty()) {
         QCOMPARE(m_messages->lastKind(), u"error"_s);
-        QCOMPARE(m_messages->last(), error.arg(dir.path()));
+        // The system's own words follow.
+        QVERIFY2(m_messages->last().startsWith(error.arg(dir.path())), qPrintable(m_messages->last()));
     } else {
         QCOMPARE(m_messages->count(), 1);
     }
