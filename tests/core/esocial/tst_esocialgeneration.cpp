@@ -9,8 +9,10 @@
 #include "esocialfixture.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -74,6 +76,7 @@ private slots:
     void secondRunRectifiesOnlyWhenAsked();
     void olderDatabaseGainsTheFields();
     void commandLine();
+    void programReadsThePasswordFromItsInput();
     void commandLineErrors_data();
     void commandLineErrors();
 
@@ -89,6 +92,7 @@ private:
         QString out, err;
     };
     Command command(const TestDatabase &tdb, const QStringList &args);
+    void pointSettingsAt(const TestDatabase &tdb);
 
     QTemporaryDir m_dir;
     QString m_p12, m_cert, m_schemas;
@@ -346,13 +350,20 @@ void TestESocialGeneration::olderDatabaseGainsTheFields()
     QCOMPARE(r.events, 11);
 }
 
-TestESocialGeneration::Command TestESocialGeneration::command(const TestDatabase &tdb, const QStringList &args)
+// The program's settings (the test's own file) name this database.
+void TestESocialGeneration::pointSettingsAt(const TestDatabase &tdb)
 {
+    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
     const Connection::Target t = tdb.target();
     for (const auto &[key, value] : {std::pair{u"Host"_s, t.host}, std::pair{u"Port"_s, QString::number(t.port)},
                                      std::pair{u"Database"_s, t.database}, std::pair{u"User"_s, t.user},
                                      std::pair{u"Password"_s, t.password}})
-        SettingsStore::write(u"DB"_s, key, value);
+        QVERIFY(SettingsStore::write(u"DB"_s, key, value));
+}
+
+TestESocialGeneration::Command TestESocialGeneration::command(const TestDatabase &tdb, const QStringList &args)
+{
+    pointSettingsAt(tdb);
     QString out, err;
     QTextStream o(&out), e(&err);
     const int status = CommandLine(o, e).run(QStringList{u"tolvera"_s, u"--esocial"_s} + args);
@@ -363,7 +374,6 @@ TestESocialGeneration::Command TestESocialGeneration::command(const TestDatabase
 
 void TestESocialGeneration::commandLine()
 {
-    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
     QVERIFY_DB(tdb, tdb.exec(fixture));
@@ -399,6 +409,33 @@ void TestESocialGeneration::commandLine()
     qunsetenv(ESocialCommand::passwordVariable);
 }
 
+// The program itself: the password on its standard input, no variable, no argument.
+void TestESocialGeneration::programReadsThePasswordFromItsInput()
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/../src/tolvera"_s;
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(fixture));
+    pointSettingsAt(tdb);
+    QTemporaryDir out;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(ESocialCommand::passwordVariable));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {u"--esocial"_s, u"--organizacao"_s, u"1"_s, u"--mes"_s, u"06/2025"_s, u"--pasta"_s, out.path(),
+                      u"--certificado"_s, m_p12});
+    QVERIFY(p.waitForStarted());
+    p.write(password + "\n");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(120000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), int(CommandLine::failure)); // DORA is left out
+    QVERIFY2(said.contains(u"11 evento(s) gerado(s)"_s), qPrintable(said + errors));
+    QVERIFY(errors.contains(u"DORA SEM CBO"_s));
+}
+
 void TestESocialGeneration::commandLineErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -420,7 +457,6 @@ void TestESocialGeneration::commandLineErrors()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
-    qputenv("TOLVERA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
     TestDatabase tdb;
     QVERIFY_DB(tdb, tdb.isReady());
     QVERIFY_DB(tdb, tdb.exec(fixture));
