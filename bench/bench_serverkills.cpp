@@ -43,6 +43,7 @@ public:
     std::optional<QString> input(const QString &, const QString &, const QString &value, bool) override { return value; }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
 };
 
 bool driverEnglish(const QString &box)

@@ -26,8 +26,8 @@ public:
                              const QString &suggested = {}) = 0;
     virtual QString saveFile(const QString &caption, const QString &filter,
                              const QString &suggested = {}) = 0;
-    // A folder to write several files into; an empty text when cancelled.
-    virtual QString chooseFolder(const QString &caption) = 0;
+    // A folder to write files into; an empty text when cancelled.
+    virtual QString chooseFolder(const QString &caption, const QString &suggested = {}) = 0;
 
     // The one in use; the program installs the dialog one, tests a scripted one.
     static Messages &current();

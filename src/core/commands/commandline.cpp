@@ -5,6 +5,7 @@
 #include "core/db/connectionsettings.h"
 #include "core/db/stationfile.h"
 #include "core/datamodule/tdm.h"
+#include "core/commands/esocialcommand.h"
 #include "core/money/numberentry.h"
 #include "core/receipts/receiptsimulation.h"
 #include "core/report/reportrenderer.h"
@@ -68,6 +69,17 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                         u"(NOME.tolvera-estacao, feito lá por tolvera --nova-estacao NOME): confere o"_s,
                         u"certificado do servidor, conecta uma vez e grava a configuração."_s},
                        [](CommandLine &c) { return c.joinOffice(); }});
+    m_options += {{u"esocial"_s, {}},           {u"mes"_s, u"MM/AAAA"_s}, {u"pasta"_s, u"PASTA"_s},
+                  {u"certificado"_s, u"ARQUIVO.pfx"_s}, {u"fechar"_s, {}},   {u"retificar"_s, u"ARQUIVO"_s}};
+    m_commands.append({u"esocial"_s,
+                       u"--esocial --organizacao N --mes MM/AAAA --pasta PASTA [--certificado ARQUIVO.pfx]"
+                       " [--fechar] [--retificar ARQUIVO]"_s,
+                       {u"Gera, assina e valida os eventos S-1010, S-1200 e S-1210 do mês da organização"_s,
+                        u"em PASTA/eSocial/CNPJ/AAAA-MM (--fechar: também o S-1299). A senha do certificado"_s,
+                        u"vem da variável TOLVERA_CERTIFICADO_SENHA ou da primeira linha da entrada padrão."_s,
+                        u"Sem --certificado, só confere os cadastros. --retificar: um arquivo com linhas"_s,
+                        u"\"ID-do-evento-original número-do-recibo\" para gerar os retificadores."_s},
+                       [](CommandLine &c) { return c.eSocial(); }});
 }
 
 bool CommandLine::wantsCommand(const QStringList &arguments)
@@ -404,4 +416,16 @@ int CommandLine::joinOffice()
           << Qt::endl
           << u"Abra o programa com: tolvera"_s << Qt::endl;
     return success;
+}
+
+int CommandLine::eSocial()
+{
+    ESocialCommand command(m_out, m_err);
+    const int status = command.parse(m_values);
+    if (status != success)
+        return status;
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    return command.run(dm.MyDB());
 }

@@ -19,6 +19,7 @@ class TDM;
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
 //   tolvera --estacao ARQUIVO
+//   tolvera --esocial --organizacao N --mes MM/AAAA --pasta D [--certificado F] [--fechar] [--retificar F]
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -68,6 +69,7 @@ private:
     int backup();
     int restore();
     int joinOffice();
+    int eSocial();
     int onDatabase(const QString &option, const QString &missing, const QString &failed,
                    const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;

@@ -1,9 +1,9 @@
 #include "core/db/schemaupgrade.h"
 
-#include "core/db/servererror.h"
-
+#include "core/db/esocialupgrade.h"
 #include "core/db/parametrosupgrade.h"
 #include "core/db/passwordcolumn.h"
+#include "core/db/servererror.h"
 #include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 
@@ -102,6 +102,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
         {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
         {6, QStringLiteral("responsável pelos comprovantes em empresas"), addResponsavel},
+        {7, QStringLiteral("dados do eSocial e registro dos eventos"), ESocialUpgrade::addColumnsAndLog},
     };
     return list;
 }

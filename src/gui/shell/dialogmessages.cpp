@@ -139,9 +139,9 @@ QString DialogMessages::saveFile(const QString &caption, const QString &filter, 
     return remember(QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
 }
 
-QString DialogMessages::chooseFolder(const QString &caption)
+QString DialogMessages::chooseFolder(const QString &caption, const QString &suggested)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath({}));
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath(suggested));
     if (!chosen.isEmpty())
         lastFolder = chosen;
     return chosen;

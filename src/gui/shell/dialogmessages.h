@@ -15,7 +15,7 @@ public:
                                  const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &filter, const QString &suggested) override;
     QString saveFile(const QString &caption, const QString &filter, const QString &suggested) override;
-    QString chooseFolder(const QString &caption) override;
+    QString chooseFolder(const QString &caption, const QString &suggested) override;
 
     // Where a file dialog opens: a suggested bare name goes into the folder last
     // used, or the user's documents folder, never the folder the program runs in.

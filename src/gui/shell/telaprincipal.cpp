@@ -1,5 +1,6 @@
 #include "gui/shell/telaprincipal.h"
 
+#include "gui/esocial/telaesocial.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "core/access/accesscontrol.h"
 #include "gui/shell/idlewatcher.h"
@@ -245,6 +246,8 @@ void TTelaPrincipal::buildMenus()
     Utilitarios->addSeparator();
     item(Utilitarios, ManutenodoBancodeDados1, "ManutenodoBancodeDados1",
          QStringLiteral("&Manutenção do Banco de Dados"), &TTelaPrincipal::runMaintenance);
+    Utilitarios->addSeparator();
+    item(Utilitarios, ESocial1, "ESocial1", QStringLiteral("&eSocial"), &TTelaPrincipal::openESocial);
     Utilitarios->addSeparator();
     item(Utilitarios, HistricodeAtualizaes1, "HistricodeAtualizaes1", QStringLiteral("&Histórico de Atualizações"),
          nullptr);
@@ -554,6 +557,12 @@ void TTelaPrincipal::openReceipts()
 }
 
 // "Relatório de Recibos por Autonomo"
+// "eSocial"
+void TTelaPrincipal::openESocial()
+{
+    openChild(new TTelaESocial);
+}
+
 void TTelaPrincipal::openReportByWorker()
 {
     openChild(new TTelaRelAuto);

@@ -48,7 +48,7 @@ public:
     QMenu *MenuPrincipal, *Relatrios1, *Utilitarios, *Janelas;
     QAction *NovoInventrio1, *DadosdoCliente1, *ImportarCadastrodeProdutos1, *RelAuto, *RelProj,
         *RelOrg, *Comprovante1, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
-        *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1,
+        *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1, *ESocial1,
         *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1, *AtalhosdoTeclado1;
     QTimer *Timer1;
     QLabel *lbBanco; // status line
@@ -68,6 +68,7 @@ public slots:
     void openOrganizations();        // NovoInventrio1
     void openWorkers();              // DadosdoCliente1
     void openReceipts();             // ImportarCadastrodeProdutos1
+    void openESocial();              // ESocial1
     void openReportByWorker();       // RelAuto
     void openReportByProject();      // RelProj
     void openReportByOrganization(); // RelOrg

@@ -82,8 +82,9 @@ QString ScriptedMessages::saveFile(const QString &caption, const QString &, cons
     return a && a->yes ? a->text : QString();
 }
 
-QString ScriptedMessages::chooseFolder(const QString &caption)
+QString ScriptedMessages::chooseFolder(const QString &caption, const QString &suggested)
 {
     const auto a = next(QStringLiteral("chooseFolder"), caption);
+    m_shown.last().suggested = suggested;
     return a && a->yes ? a->text : QString();
 }

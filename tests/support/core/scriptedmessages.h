@@ -54,7 +54,7 @@ public:
                                  const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &filter, const QString &suggested) override;
     QString saveFile(const QString &caption, const QString &filter, const QString &suggested) override;
-    QString chooseFolder(const QString &caption) override;
+    QString chooseFolder(const QString &caption, const QString &suggested) override;
 
 private:
     struct Answer
