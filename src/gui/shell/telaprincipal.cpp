@@ -224,7 +224,7 @@ void TTelaPrincipal::buildMenus()
     item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por &Organização/Empresa"),
          &TTelaPrincipal::openReportByOrganization);
     Relatrios1->addSeparator();
-    item(Relatrios1, Comprovante1, "Comprovante1", QStringLiteral("Comprovante de Rendimentos"),
+    item(Relatrios1, Comprovante1, "Comprovante1", QStringLiteral("&Comprovante de Rendimentos"),
          &TTelaPrincipal::openIncomeStatements);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1", QStringLiteral("&Parametros e Tabelas"),

@@ -60,7 +60,7 @@ QString sample()
 {
     return uR"(
 INSERT INTO usuarios VALUES (1, 'ADMIN', 'A1B2', 'ADMINISTRADOR', 0, 1);
-INSERT INTO empresas VALUES
+INSERT INTO empresas (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS) VALUES
   (1, 'ASSOCIAÇÃO D''ÁGUA "LIMPA"', '11222333000181', 'São João', 'Serviço \\ barra', 1234.56, 'S'),
   (2, 'ORGANIZAÇÃO DOIS', '11444777000161', NULL, NULL, NULL, 'F');
 INSERT INTO autonomos (Codigo, Nome, CPF, DESCINSS, Endereco, Localidade) VALUES

@@ -82,7 +82,7 @@ void TestTelaESocial::menuOpensTheWindow()
 {
     TTelaPrincipal main(nullptr);
     main.show();
-    QCOMPARE(main.ESocial1->text(), u"eSocial"_s);
+    QCOMPARE(main.ESocial1->text(), u"&eSocial"_s);
     main.ESocial1->trigger();
     const auto windows = main.mdiArea()->subWindowList();
     QCOMPARE(windows.size(), 1);
