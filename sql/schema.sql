@@ -49,6 +49,8 @@ CREATE TABLE empresas (
   Servico     VARCHAR(80)    NULL,
   Valor       DECIMAL(13,2)  NULL,
   IsentaINSS  CHAR(1)        NULL,
+  -- who signs the yearly income statements the organization hands its workers
+  Responsavel VARCHAR(60)    NULL,
   -- eSocial: the S-1020 workplace code, and the environment ('S' production,
   -- anything else the restricted production used for trials)
   Lotacao         VARCHAR(30) NULL,

@@ -30,16 +30,19 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     Empresas->setObjectName(QStringLiteral("Empresas"));
     Empresas->setSql(QStringLiteral("Select * from empresas\norder by Empresa"));
     Empresas->setInsertSql(QStringLiteral(
-        "INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS, Lotacao, AmbienteESocial)\nVALUES\n"
-        "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS, :Lotacao, :AmbienteESocial)"));
+        "INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS, Lotacao, AmbienteESocial, "
+        "Responsavel)\nVALUES\n"
+        "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS, :Lotacao, :AmbienteESocial, "
+        ":Responsavel)"));
     Empresas->setUpdateSql(QStringLiteral(
         "UPDATE empresas\nSET\n  Codigo = :Codigo, Empresa = :Empresa, CNPJ = :CNPJ, Localidade = :Localidade, "
         "Servico = :Servico, Valor = :Valor, IsentaINSS = :IsentaINSS, Lotacao = :Lotacao, "
-        "AmbienteESocial = :AmbienteESocial\nWHERE\n  Codigo = :Old_Codigo"));
+        "AmbienteESocial = :AmbienteESocial, Responsavel = :Responsavel\nWHERE\n  Codigo = :Old_Codigo"));
     Empresas->setDeleteSql(QStringLiteral("DELETE FROM empresas\nWHERE\n  Codigo = :Old_Codigo"));
     Empresas->setRefreshSql(QStringLiteral(
         "SELECT empresas.Codigo, empresas.Empresa, empresas.CNPJ, empresas.Localidade, empresas.Servico, "
-        "empresas.Valor, empresas.IsentaINSS, empresas.Lotacao, empresas.AmbienteESocial FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"));
+        "empresas.Valor, empresas.IsentaINSS, empresas.Lotacao, empresas.AmbienteESocial, "
+        "empresas.Responsavel FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"));
     Empresas->setKeyFields({QStringLiteral("Codigo")});
 
     RelEmp = new Query(TDM::myDbName, this);
@@ -71,7 +74,12 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
                         "EDTAmbiente");
     EDTAmbiente->setGeometry(230, 36, 330, 17);
 
-    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo/Padrão "), QRect(8, 184, 583, 66));
+    // Signs the yearly income statements the organization hands its workers.
+    EDTResponsavel = named(new DBEdit, "EDTResponsavel");
+    EDTResponsavel->setUpperCase(true);
+    EDTResponsavel->setMaxLength(60);
+    place(PNEdicao, EDTResponsavel, QStringLiteral("Responsável pelos Comprovantes de Rendimentos"), 10, 182, 438);
+    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo/Padrão "), QRect(8, 222, 583, 66));
     EDTValorFixo = named(new DBNumericEdit, "EDTValorFixo");
     place(servico, EDTValorFixo, QStringLiteral("Valor"), 10, 18, 70);
     EDTServicoFixo = named(new DBEdit, "EDTServicoFixo");
@@ -79,7 +87,7 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     place(servico, EDTServicoFixo, QStringLiteral("Descrição do Serviço"), 88, 18, 459);
 
     const QList<QWidget *> order = {EDTCPF,     EDTNome,     EDTLocalidade, EDTTransportador,
-                                    EDTLotacao, EDTAmbiente, EDTValorFixo,  EDTServicoFixo};
+                                    EDTLotacao, EDTAmbiente, EDTResponsavel, EDTValorFixo,  EDTServicoFixo};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -91,6 +99,7 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     EDTAmbiente->bind(Empresas, QStringLiteral("AmbienteESocial"));
     EDTValorFixo->bind(Empresas, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Empresas, QStringLiteral("SERVICO"));
+    EDTResponsavel->bind(Empresas, QStringLiteral("Responsavel"));
 
     const auto documentCheck =
         DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { refuseDocument(); });

@@ -43,6 +43,7 @@ private slots:
     void refusalsWhileBusy_data();
     void refusalsWhileBusy();
     void codesStartAtOneAndReuseTheHighest();
+    void organizationKeepsItsResponsible();
     void requiredFieldsInOrder();
     void declinedSaveKeepsRowPending();
     void leavingLastFieldSaves();
@@ -170,6 +171,25 @@ void TestRegisters::refusalsWhileBusy()
     QVERIFY(QMetaObject::invokeMethod(w, qPrintable(second)));
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QCOMPARE(w->state(), first == u"include"_s ? RecordState::Including : RecordState::Altering);
+}
+
+// The name that signs the organization's income statements.
+void TestRegisters::organizationKeepsItsResponsible()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    WidgetDriver::type(w->EDTNome, u"ALFA"_s);
+    WidgetDriver::type(w->EDTResponsavel, u"maria contadora"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Responsavel from empresas where Empresa = 'ALFA'"_s).toString(), u"MARIA CONTADORA"_s);
+
+    w->BTAltera->click();
+    WidgetDriver::type(w->EDTResponsavel, u"JOAO"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Responsavel from empresas where Empresa = 'ALFA'"_s).toString(), u"JOAO"_s);
 }
 
 void TestRegisters::codesStartAtOneAndReuseTheHighest()
