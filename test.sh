@@ -42,6 +42,9 @@ export TOLVERA_TEST_HOST=127.0.0.1 TOLVERA_TEST_PORT=$port TOLVERA_TEST_USER=tol
 export TOLVERA_TEST_PASSWORD=$password TOLVERA_TEST_SOCKET=$datadir/mysql.sock
 export TOLVERA_TEST_DATADIR=$datadir
 export TOLVERA_SETTINGS="$tmp/settings.ini"
+# The windows' statements give up after 2 s; a busy build machine can take longer
+# over a fixture's setup. The tests of the short wait use settings files of their own.
+printf '[DB]\nStatementTimeout=30\n' > "$TOLVERA_SETTINGS"
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?

@@ -5,12 +5,14 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-       libqt6sql6-mysql libsodium-dev libmariadb-dev)
+       libqt6sql6-mysql libsodium-dev libmariadb-dev libxml2-dev libxmlsec1-dev)
 # openssl and iproute2: the office's server (its certificates, its address).
-run=(mariadb-server mariadb-client libqt6sql6-mysql fonts-liberation procps qt6-translations-l10n openssl iproute2)
+# libxml2, libxmlsec1-openssl: the eSocial events are validated and signed inside the program.
+run=(mariadb-server mariadb-client libqt6sql6-mysql fonts-liberation procps qt6-translations-l10n openssl iproute2 libxml2 libxmlsec1 libxmlsec1-openssl)
 package=(dpkg-dev)
 # tcpdump: the office test looks at what travels between its network namespaces.
-test=(poppler-utils xvfb xauth dpkg-dev desktop-file-utils groff-base tcpdump)
+# xmlsec1, libxml2-utils: second opinions on the eSocial events (signature, schema).
+test=(poppler-utils xvfb xauth dpkg-dev desktop-file-utils groff-base tcpdump xmlsec1 libxml2-utils openssl)
 
 wanted=()
 for group in "$@"; do

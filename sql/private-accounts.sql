@@ -44,7 +44,3 @@ REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'tolvera'@'127.0.0.1';
 EXECUTE IMMEDIATE CONCAT('GRANT ALL PRIVILEGES ON `',
                          REPLACE(REPLACE(REPLACE(REPLACE(@banco, '\\', '\\\\'), '_', '\\_'), '%', '\\%'), '`', '``'),
                          '`.* TO ''tolvera''@''127.0.0.1''');
--- The restore fills a scratch database beside it before swapping the tables in.
-EXECUTE IMMEDIATE CONCAT('GRANT ALL PRIVILEGES ON `',
-                         REPLACE(REPLACE(REPLACE(REPLACE(CONCAT(LEFT(@banco, 48), '_restauracao'), '\\', '\\\\'), '_', '\\_'), '%', '\\%'), '`', '``'),
-                         '`.* TO ''tolvera''@''127.0.0.1''');

@@ -1,5 +1,5 @@
 #include "gui/shell/telaprincipal.h"
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 #include "core/access/accesscontrol.h"
 #include "core/datamodule/tdm.h"
 #include "gui/shell/dialogmessages.h"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTextStream>
 #include <QTranslator>
@@ -53,6 +54,9 @@ int showStartFailure(int argc, char **argv, const QString &text)
 
 int main(int argc, char **argv)
 {
+    // Dates, numbers and Qt's own texts in Portuguese also where the system's
+    // locale is C or another language.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -15,6 +15,9 @@ public:
     virtual void information(const QString &text) = 0; // "Informação", OK
     virtual void message(const QString &text) = 0;      // the application's title, OK
     virtual bool confirm(const QString &text) = 0;      // "Confirmação", &Sim / &Não
+    // The same question with "Não" as the default answer, for what destroys or
+    // throws away data: Enter alone does not do it.
+    virtual bool confirmDefaultNo(const QString &text) { return confirm(text); }
     // An input box; nothing when cancelled.
     virtual std::optional<QString> input(const QString &caption, const QString &prompt,
                                          const QString &value, bool password = false) = 0;
@@ -23,6 +26,8 @@ public:
                              const QString &suggested = {}) = 0;
     virtual QString saveFile(const QString &caption, const QString &filter,
                              const QString &suggested = {}) = 0;
+    // A folder to write files into; an empty text when cancelled.
+    virtual QString chooseFolder(const QString &caption, const QString &suggested = {}) = 0;
 
     // The one in use; the program installs the dialog one, tests a scripted one.
     static Messages &current();

@@ -50,6 +50,12 @@ done
 
 dpkg-deb -x "$deb" "$root"
 
+# The installed program knows only its installation's folders, not the build machine's.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+if strings "$root/usr/lib/tolvera/tolvera" | grep -qF -e "$src" -e "$build"; then
+  fail "o programa instalado traz o caminho da máquina de build ($src)"
+fi
+
 # The desktop entry, its icon and the manual page.
 desktop-file-validate "$root/usr/share/applications/tolvera.desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=tolvera' "$root/usr/share/applications/tolvera.desktop" || fail "Exec da entrada"

@@ -1,5 +1,6 @@
 #include "core/access/accesscontrol.h"
 
+#include "core/access/profile.h"
 #include "core/db/passwordcolumn.h"
 #include "core/db/query.h"
 #include "core/messages.h"
@@ -124,7 +125,36 @@ void AccessControl::beginConfirmation()
 
 AccessControl::Answer AccessControl::confirmationAttempt(const QString &password)
 {
-    return count(m_loggedIn && PasswordHash::verify(m_proof, password, *m_cipher));
+    return count(m_loggedIn && PasswordHash::verify(storedProof(), password, *m_cipher));
+}
+
+bool AccessControl::maySetPasswords() const
+{
+    if (!m_loggedIn)
+        return true;
+    if (!m_usuarios)
+        return false;
+    // The profile as stored now: the register may have changed it since the login.
+    Query row(m_usuarios->database().connectionName());
+    row.setSql(QStringLiteral("Select Perfil from usuarios where Codigo = :xcodigo"));
+    row.setParam(QStringLiteral("xcodigo"), m_codigo);
+    if (!row.open() || row.isEmpty())
+        return false;
+    return Profile::text(row.value(QStringLiteral("Perfil"))) == QStringLiteral("Administrador");
+}
+
+QString AccessControl::storedProof() const
+{
+    // The password as stored now, changed here or set in the users register; the
+    // one verified at login only while the server cannot say.
+    if (!m_usuarios)
+        return m_proof;
+    Query row(m_usuarios->database().connectionName());
+    row.setSql(QStringLiteral("Select Senha from usuarios where Codigo = :xcodigo"));
+    row.setParam(QStringLiteral("xcodigo"), m_codigo);
+    if (!row.open() || row.isEmpty())
+        return m_proof;
+    return row.asString(kSenha);
 }
 
 bool AccessControl::storeHash(const QString &hash, QString *error)
@@ -180,5 +210,6 @@ void AccessControl::changePassword()
         messages().error(QStringLiteral("Não Foi Possível Alterar a Senha\r\r") + error);
         return;
     }
+    m_proof = hash;
     messages().information(QStringLiteral("Senha Alterada com Sucesso."));
 }

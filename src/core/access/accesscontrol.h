@@ -16,8 +16,9 @@ class Query;
 // against usuarios, the idle confirmation and the change of one's own password.
 // The dialogs only show what this decides.
 //
-// What was verified at login is kept as the stored hash, never as the typed text,
-// so the idle confirmation verifies against it.
+// What was verified at login is kept as the stored hash, never as the typed text.
+// The idle confirmation verifies against the password as stored now, so a change
+// counts at once.
 class AccessControl : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
 
     // "Cadastramento/Alteração de Senha" for the logged-in user.
     void changePassword();
+    // Whether the users register may set passwords: anyone while nobody is logged
+    // in (the first password), otherwise only a logged-in Administrador.
+    bool maySetPasswords() const;
 
     bool isLoggedIn() const { return m_loggedIn; }
     bool hasEnded() const { return m_ended; }
@@ -61,6 +65,7 @@ public:
 
 private:
     Answer count(bool valid);
+    QString storedProof() const;
     bool storeHash(const QString &hash, QString *error);
 
     QPointer<Query> m_usuarios;

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <functional>
 
+typedef struct st_mysql MYSQL;
+
 // Puts a backup back into the database of a connection without ever leaving it
-// half restored: the script runs into a scratch database on the same server; only
-// when it ran to its end and made the program's tables are they swapped in with one
-// RENAME TABLE, and the old ones dropped after. On any failure the database is as
-// it was. Takes this program's backups and mariadb-dump files, with or without
-// --databases: statements that name a database (USE, CREATE/DROP DATABASE) are
-// turned to the scratch one.
+// half restored, with no right beyond that database's own: the script builds a
+// copy of the tables inside the database, under a reserved prefix
+// (RestoreScript); only when it ran to its end and made the program's tables are
+// they swapped in with one RENAME TABLE, and the old ones dropped after. On any
+// failure the database is as it was. Runs in strict SQL mode, so a damaged value
+// is an error rather than a zero. This program's backups are checked against the
+// SHA-256 of their last line before anything runs; mariadb-dump files, with or
+// without --databases, are taken as they are.
 class DatabaseRestore
 {
 public:
@@ -28,18 +32,18 @@ public:
     bool run(const QString &path);
     QString error() const { return m_error; }
 
-    static QString scratchName(const QString &database); // "<database>_restauracao"
     static QStringList requiredTables();
-
-    // What a script statement becomes in the scratch database: USE goes there,
-    // CREATE and DROP DATABASE are skipped (an empty result).
-    static QByteArray redirect(const QByteArray &statement, const QString &scratch);
 
 private:
     bool fail(const QString &error);
-    bool swap(const QString &database, const QString &scratch);
+    bool checkFile(const QString &path);
+    bool build(const QString &path);
+    bool swap();
+    QStringList tablesLike(const QByteArray &prefix, QString *error);
+    void dropTablesLike(const QByteArray &prefix);
 
     QSqlDatabase m_db;
+    MYSQL *m_mysql = nullptr;
     std::function<void(int)> m_progress;
     const std::atomic_bool *m_cancel = nullptr;
     QString m_error;

@@ -2,6 +2,7 @@
 
 #include "core/db/sqltext.h"
 #include "core/db/transaction.h"
+#include "core/io/fileerror.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -15,12 +16,12 @@ bool Maintenance::load(const QString &path)
     m_error.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+        m_error = FileError::opening(path, file);
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_error = file.errorString();
+        m_error = FileError::reading(path, file.errorString());
         return false;
     }
     // Files made on Windows come in its code page; anything that is not UTF-8 is read so.

@@ -1,5 +1,7 @@
 #include "core/backup/nativemysql.h"
 
+#include "core/db/servererror.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -21,7 +23,7 @@ MYSQL *handle(const QSqlDatabase &db)
 
 QString lastError(MYSQL *mysql)
 {
-    return QString::fromUtf8(mysql_error(mysql));
+    return ServerError::explain(int(mysql_errno(mysql)), QString::fromUtf8(mysql_error(mysql)));
 }
 
 bool exec(MYSQL *mysql, const QByteArray &statement, QString *error)

@@ -3,9 +3,13 @@
 #include "core/db/connectionmonitor.h"
 #include "core/db/connectionsettings.h"
 #include "core/db/schemaupgrade.h"
+#include "core/db/servererror.h"
 #include "core/receipts/receiptstore.h"
 #include "core/registers/usuarioscontroller.h"
 #include "core/settings/settingsstore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 const QString TDM::myDbName = QStringLiteral("MyDB");
 const QString TDM::mySqlName = QStringLiteral("MySQL");
@@ -21,6 +25,7 @@ TDM::TDM(QObject *parent) : QObject(parent)
     Connection::add(mySqlName);
     m_monitor = new ConnectionMonitor(myDbName + QStringLiteral("-check-%1").arg(quintptr(this), 0, 16), this);
     connect(m_monitor, &ConnectionMonitor::checked, this, &TDM::onChecked);
+    Connection::setLostHandler(myDbName, [this] { linkLost(); });
 
     m_usuarios = UsuariosController::usuariosQuery(myDbName, this);
 
@@ -37,6 +42,7 @@ TDM::TDM(QObject *parent) : QObject(parent)
 
 TDM::~TDM()
 {
+    Connection::setLostHandler(myDbName, {});
     close();
     Connection::remove(myDbName);
     Connection::remove(mySqlName);
@@ -93,7 +99,17 @@ bool TDM::openMyDB(const Connection::Target &target, QString *error)
 {
     QSqlDatabase db = MyDB();
     setConnected(false);
+    // An upgrade of a large table takes the long time-outs; the windows' statements
+    // then run on a session with short ones.
     if (!Connection::open(db, target, error))
+        return false;
+    if (!SchemaUpgrade::run(db, error)) {
+        db.close();
+        return false;
+    }
+    Connection::Target statements = target;
+    statements.readTimeout = statements.writeTimeout = ConnectionSettings::statementTimeout();
+    if (m_interactive && !Connection::open(db, statements, error))
         return false;
     if (!afterConnect(error)) {
         db.close();
@@ -126,6 +142,16 @@ void TDM::setConnected(bool connected)
     emit connectionChanged(connected);
 }
 
+void TDM::linkLost()
+{
+    // Inside the statement that failed, whose query still holds the session: it is
+    // not closed here. The client library has let go of the broken link, so the
+    // next statements fail at once; the menus show it now, and the monitor opens
+    // MyDB again when the server answers.
+    if (m_connected && m_interactive)
+        setConnected(false);
+}
+
 void TDM::onChecked(const ConnectionCheck::Result &result)
 {
     if (result.generation != m_generation)
@@ -148,9 +174,16 @@ void TDM::onChecked(const ConnectionCheck::Result &result)
 
 bool TDM::afterConnect(QString *error)
 {
-    // Ordered upgrade steps (the INSSEmpresa column is the first), then the probe.
-    if (!SchemaUpgrade::run(MyDB(), error))
-        return false;
+    // After the ordered upgrade steps (the INSSEmpresa column is the first): the probe.
+    if (m_interactive) {
+        // A row another station holds is waited for less than the statement time-out.
+        QSqlQuery q(MyDB());
+        if (!q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"))) {
+            if (error)
+                *error = ServerError::explain(q.lastError());
+            return false;
+        }
+    }
     m_movimento->close();
     const bool current = m_movimento->open();
     m_movimento->close();

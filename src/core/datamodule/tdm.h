@@ -37,6 +37,13 @@ public:
     // Closes MyDB for good: it is not opened again by itself (the connection
     // dialog, while it is shown).
     void disconnectMyDB();
+    // The windows' connection: statements wait a short time-out for the server
+    // (ConnectionSettings::statementTimeout), and a statement that finds the link
+    // broken makes MyDB count as lost at once, until the monitor sees the server
+    // answer again and opens it anew.
+    // On by default; the command line, which has no window to keep free, turns it
+    // off before connecting and keeps the long time-outs.
+    void setInteractive(bool interactive) { m_interactive = interactive; }
 
     QSqlDatabase MyDB() const;
     QSqlDatabase MySQL() const;
@@ -65,6 +72,7 @@ private:
     bool afterConnect(QString *error);
     void setConnected(bool connected);
     void onChecked(const ConnectionCheck::Result &result);
+    void linkLost();
 
     Query *m_usuarios;
     Query *m_movimento; // the probe: its columns, no rows
@@ -73,6 +81,7 @@ private:
     Connection::Target m_target; // what MyDB was last opened on
     bool m_connected = false;
     bool m_watching = false;     // open MyDB again on m_target whenever it is lost
+    bool m_interactive = true;
     int m_generation = 0;        // of MyDB's session: a look at an older one is stale
     ConnectionCheck::Result m_lastCheck;
 };

@@ -5,8 +5,12 @@
 #include "core/db/transaction.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 
 #include <mysql.h>
 
@@ -99,6 +103,20 @@ bool openTls(QSqlDatabase &db, const Target &target, QString *error)
     return true;
 }
 
+// Per connection name, from any thread.
+struct Losses
+{
+    QMutex mutex;
+    QHash<QString, std::function<void()>> handlers;
+    QSet<QString> silent;
+};
+
+Losses &losses()
+{
+    static Losses l;
+    return l;
+}
+
 } // namespace
 
 bool Target::sameServerAndLogin(const Target &o) const
@@ -134,6 +152,10 @@ bool open(QSqlDatabase &db, const Target &target, QString *error)
     if (!target.tlsCa.isEmpty())
         options += u';' + kSslCa + target.tlsCa;
     db.setConnectOptions(options);
+    {
+        QMutexLocker lock(&losses().mutex);
+        losses().silent.remove(db.connectionName());
+    }
     if (!target.tlsCa.isEmpty())
         return openTls(db, target, error);
     if (db.open())
@@ -200,7 +222,7 @@ QString explain(const QSqlError &error, const Target &target)
         else
             cause = QStringLiteral("Não foi possível conectar ao banco de dados %1 em %2.").arg(target.database, where);
     }
-    const QString own = Transaction::textOf(error);
+    const QString own = ServerError::originalText(error);
     return own.isEmpty() ? cause : cause + u'\r' + own;
 }
 
@@ -210,6 +232,46 @@ qint64 sessionId(const QSqlDatabase &db)
     if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next())
         return -1;
     return q.value(0).toLongLong();
+}
+
+int readTimeoutOf(const QSqlDatabase &db)
+{
+    static const QRegularExpression option(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=(\\d+)"));
+    const QRegularExpressionMatch m = option.match(db.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+void statementFailed(const QSqlDatabase &db, int code, qint64 elapsedMs)
+{
+    if (!Transaction::isConnectionLost(code))
+        return;
+    // The driver gives up a moment after the time-out; a broken link fails at once.
+    const int timeout = readTimeoutOf(db);
+    const bool silent = timeout > 0 && elapsedMs >= timeout * 1000 - 250;
+    std::function<void()> handler;
+    {
+        QMutexLocker lock(&losses().mutex);
+        if (silent)
+            losses().silent.insert(db.connectionName());
+        handler = losses().handlers.value(db.connectionName());
+    }
+    if (handler)
+        handler();
+}
+
+bool lostToSilence(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&losses().mutex);
+    return losses().silent.contains(db.connectionName());
+}
+
+void setLostHandler(const QString &name, std::function<void()> handler)
+{
+    QMutexLocker lock(&losses().mutex);
+    if (handler)
+        losses().handlers.insert(name, std::move(handler));
+    else
+        losses().handlers.remove(name);
 }
 
 void remove(const QString &name)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 class QSqlError;
 
@@ -49,6 +52,31 @@ QString explain(const QSqlError &error, const Target &target);
 qint64 sessionId(const QSqlDatabase &db);
 
 void remove(const QString &name);
+
+// Seconds a statement on this connection waits for the server's answer.
+int readTimeoutOf(const QSqlDatabase &db);
+
+// A statement that failed: when its error says the link broke, the connection's
+// owner hears it at once, on the thread that ran it, rather than at the monitor's
+// next look. `elapsedMs` tells a silent server (the whole read time-out waited)
+// from a link refused or reset (a server killed or restarted).
+void statementFailed(const QSqlDatabase &db, int code, qint64 elapsedMs);
+// Whether the link of this connection was last lost to a silent server; a new
+// open() forgets it. Nobody waits to open again on a server that does not answer.
+bool lostToSilence(const QSqlDatabase &db);
+// Who hears of a lost link of the named connection (the data module for MyDB).
+void setLostHandler(const QString &name, std::function<void()> handler);
+
+// Times one statement for statementFailed().
+class StatementClock
+{
+public:
+    StatementClock() { m_clock.start(); }
+    void failed(const QSqlDatabase &db, int code) const { statementFailed(db, code, m_clock.elapsed()); }
+
+private:
+    QElapsedTimer m_clock;
+};
 
 } // namespace Connection
 

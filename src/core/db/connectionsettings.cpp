@@ -99,6 +99,11 @@ int ConnectionSettings::checkTimeout()
     return seconds(QStringLiteral("CheckTimeout"), 2);
 }
 
+int ConnectionSettings::statementTimeout()
+{
+    return seconds(QStringLiteral("StatementTimeout"), 2);
+}
+
 Connection::Target ConnectionSettings::serverTarget()
 {
     Connection::Target t;

@@ -34,4 +34,8 @@ struct ConnectionSettings
     static Connection::Target serverTarget();
     // Seconds the check of the server may wait for an answer (DB/CheckTimeout).
     static int checkTimeout();
+    // Seconds a statement of the windows may wait for the server (DB/StatementTimeout):
+    // short, so a window never hangs on a server that stopped answering; long work
+    // (reports, backup, restore) keeps ReadTimeout on connections of its own.
+    static int statementTimeout();
 };

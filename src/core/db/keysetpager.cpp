@@ -22,7 +22,7 @@ constexpr int aroundRows = 25;
 
 } // namespace
 
-KeysetPager::KeysetPager(StatementRunner &runner, RowLayout &layout) : m_runner(runner), m_layout(layout)
+KeysetPager::KeysetPager(StatementRunner &runner, RowLayout &layout) : m_runner(&runner), m_layout(&layout)
 {
 }
 
@@ -30,13 +30,13 @@ bool KeysetPager::setUp(const QString &select, const QVariantMap &params)
 {
     QString head;
     QList<SqlText::OrderTerm> order;
-    if (m_pageSize <= 0 || m_layout.keyFields().isEmpty() || !SqlText::splitOrderBy(select, &head, &order))
+    if (m_pageSize <= 0 || m_layout->keyFields().isEmpty() || !SqlText::splitOrderBy(select, &head, &order))
         return false;
     // The columns first, from a select that reads no row.
-    QSqlQuery q(m_runner.database());
-    if (!m_runner.run(head + QStringLiteral("\nLIMIT 0"), params, &q))
+    QSqlQuery q(m_runner->database());
+    if (!m_runner->run(head + QStringLiteral("\nLIMIT 0"), params, &q))
         return false;
-    m_layout.read(q.record());
+    m_layout->read(q.record());
     if (!readTerms(order, q.record()))
         return false;
     m_head = head;
@@ -82,30 +82,30 @@ bool KeysetPager::readTerms(const QList<SqlText::OrderTerm> &order, const QSqlRe
         const int dot = t.expression.indexOf(u'.');
         int col = -1;
         if (dot < 0) {
-            col = m_layout.indexOf(SqlText::unquoteName(t.expression));
+            col = m_layout->indexOf(SqlText::unquoteName(t.expression));
         } else {
             // The first column of that name that comes from that table.
             const QString table = SqlText::unquoteName(t.expression.left(dot));
             const QString name = SqlText::unquoteName(t.expression.mid(dot + 1));
             for (int i = 0; i < rec.count() && col < 0; ++i)
                 if (rec.fieldName(i).compare(name, Qt::CaseInsensitive) == 0
-                    && m_layout.table(i).compare(table, Qt::CaseInsensitive) == 0)
+                    && m_layout->table(i).compare(table, Qt::CaseInsensitive) == 0)
                     col = i;
         }
         if (col < 0)
             return false;
-        terms.append({dot < 0 ? m_layout.columnSql(col) : t.expression, col, t.descending});
+        terms.append({dot < 0 ? m_layout->columnSql(col) : t.expression, col, t.descending});
     }
     // The key ends every tie, so a page boundary never falls between equal rows.
-    for (const QString &k : m_layout.keyFields()) {
-        const int col = m_layout.indexOf(k);
+    for (const QString &k : m_layout->keyFields()) {
+        const int col = m_layout->indexOf(k);
         if (col < 0)
             return false;
         bool present = false;
         for (const Term &t : std::as_const(terms))
             present = present || t.column == col;
         if (!present)
-            terms.append({m_layout.columnSql(col), col, false});
+            terms.append({m_layout->columnSql(col), col, false});
     }
     m_terms = terms;
     return true;
@@ -158,15 +158,15 @@ bool KeysetPager::select(const QString &sql, const QVariantMap &params, QSqlQuer
     // MariaDB otherwise sorts a whole join to give its first rows: ask it to walk the
     // ordering index instead. Servers without the setting run the select as it is.
     if (m_hint < 0)
-        return m_runner.run(sql, params, query);
-    if (m_runner.run(QStringLiteral("SET STATEMENT optimizer_join_limit_pref_ratio=100 FOR ") + sql, params, query)) {
+        return m_runner->run(sql, params, query);
+    if (m_runner->run(QStringLiteral("SET STATEMENT optimizer_join_limit_pref_ratio=100 FOR ") + sql, params, query)) {
         m_hint = 1;
         return true;
     }
-    if (Transaction::isConnectionLost(m_runner.errorCode()))
+    if (Transaction::isConnectionLost(m_runner->errorCode()))
         return false;
-    *query = QSqlQuery(m_runner.database());
-    if (!m_runner.run(sql, params, query))
+    *query = QSqlQuery(m_runner->database());
+    if (!m_runner->run(sql, params, query))
         return false;
     m_hint = -1;
     return true;
@@ -177,10 +177,10 @@ bool KeysetPager::fetch(bool forward, const Row *anchor, int limit, QVector<Row>
 {
     QVariantMap params = m_params;
     const QString sql = pageSql(forward, anchor, limit, &params);
-    QSqlQuery q(m_runner.database());
+    QSqlQuery q(m_runner->database());
     if (!select(sql, params, &q))
         return false;
-    m_runner.readRows(q, rows);
+    m_runner->readRows(q, rows);
     return true;
 }
 
@@ -260,11 +260,11 @@ bool KeysetPager::find(const QString &condition, const QVariantMap &params, Row 
     all.insert(params);
     const QString sql = SqlText::withCondition(m_head, condition) + QStringLiteral("\nORDER BY ") + orderBy(true)
                         + QStringLiteral("\nLIMIT 1");
-    QSqlQuery q(m_runner.database());
-    if (!(byKey ? m_runner.run(sql, all, &q) : select(sql, all, &q)))
+    QSqlQuery q(m_runner->database());
+    if (!(byKey ? m_runner->run(sql, all, &q) : select(sql, all, &q)))
         return false;
     QVector<Row> rows;
-    m_runner.readRows(q, &rows);
+    m_runner->readRows(q, &rows);
     if (!rows.isEmpty()) {
         *row = rows.first();
         *found = true;

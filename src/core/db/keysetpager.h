@@ -65,8 +65,9 @@ private:
     bool fetch(bool forward, const Row *anchor, int limit, QVector<Row> *rows);
     bool select(const QString &sql, const QVariantMap &params, QSqlQuery *query);
 
-    StatementRunner &m_runner;
-    RowLayout &m_layout;
+    // Pointers, so that a query can keep a copy of where its pages stand.
+    StatementRunner *m_runner;
+    RowLayout *m_layout;
     int m_pageSize = 200;
     QString m_head;        // the select without its ORDER BY
     QVariantMap m_params;  // those of the select's condition

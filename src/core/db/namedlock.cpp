@@ -1,5 +1,9 @@
 #include "core/db/namedlock.h"
 
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
+#include "core/db/transaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,12 +17,20 @@ const QString scopedName = QStringLiteral("LEFT(CONCAT(DATABASE(), '.', ?), 64)"
 NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds)
     : m_db(db), m_name(name)
 {
+    if (!m_db.isOpen()) {
+        m_error = ServerError::notConnected();
+        return;
+    }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName));
     q.addBindValue(m_name);
     q.addBindValue(timeoutSeconds);
+    const Connection::StatementClock clock;
     if (!q.exec() || !q.next()) {
-        m_error = q.lastError().text();
+        clock.failed(m_db, Transaction::codeOf(q.lastError()));
+        m_error = ServerError::explain(q.lastError());
+        if (m_error.isEmpty())
+            m_error = ServerError::notConnected();
         return;
     }
     m_held = !q.value(0).isNull() && q.value(0).toInt() == 1;

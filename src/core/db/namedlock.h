@@ -10,7 +10,8 @@
 class NamedLock
 {
 public:
-    NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds = 10);
+    // The wait stays under the windows' statement time-out.
+    NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds = 1);
     ~NamedLock();
     NamedLock(const NamedLock &) = delete;
     NamedLock &operator=(const NamedLock &) = delete;

@@ -1,5 +1,6 @@
 #include "core/db/passwordcolumn.h"
 
+#include "core/db/servererror.h"
 #include "core/db/tableinfo.h"
 #include "core/settings/passwordhash.h"
 
@@ -28,6 +29,6 @@ bool PasswordColumn::widen(const QSqlDatabase &db, QString *error)
     if (q.exec(QStringLiteral("ALTER TABLE usuarios MODIFY Senha VARCHAR(%1) NULL").arg(PasswordHash::storedSize())))
         return true;
     if (error)
-        *error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        *error = ServerError::explain(q.lastError());
     return false;
 }

@@ -141,6 +141,7 @@ bool Query::open()
     m_rows = accepted(rows);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
+    m_stale = false;
     setState(State::Browse);
     emit rowsReset();
     emit currentChanged(m_current);
@@ -245,25 +246,51 @@ bool Query::readWindowAround(const Row &row)
     return true;
 }
 
+// What refresh() puts back when the rows cannot be read again.
+struct Query::Snapshot
+{
+    QVector<Row> rows;
+    int current;
+    bool eof;
+    bool paged;
+    RowLayout layout;
+    KeysetPager pager;
+};
+
+void Query::restore(const Snapshot &snapshot)
+{
+    m_rows = snapshot.rows;
+    m_current = snapshot.current;
+    m_eof = snapshot.eof;
+    m_paged = snapshot.paged;
+    m_layout = snapshot.layout;
+    m_pager = snapshot.pager;
+    m_stale = true;
+    m_state = State::Browse;
+    emit rowsReset();
+    emit currentChanged(m_current);
+}
+
 bool Query::refresh()
 {
     if (!isOpen())
         return open();
     if (isEditing())
         cancel();
+    const Snapshot before{m_rows, m_current, m_eof, m_paged, m_layout, m_pager};
     Row key;
-    const int previous = m_current;
     if (const Row *cur = currentData())
         key = *cur;
     m_state = State::Inactive; // reopen without passing through a closed state
+    // A lost link keeps the rows as they were read and the same row current: a
+    // list never jumps to another row, nor empties, because it could not be read.
     if (!open()) {
-        m_rows.clear();
-        m_current = -1;
-        m_pager.reset();
-        emit stateChanged(m_state);
-        emit rowsReset();
-        return false;
+        const QString error = m_error;
+        const int code = m_errorCode;
+        restore(before);
+        return fail(error, code);
     }
+    m_stale = false;
     if (!key.isEmpty() && !m_layout.keyFields().isEmpty()) {
         for (int i = 0; i < m_rows.size(); ++i) {
             if (m_layout.sameKey(m_rows.at(i), key)) {
@@ -276,11 +303,22 @@ bool Query::refresh()
         const QString condition = m_paged && canFetchMore() ? m_layout.keyCondition(key, &params) : QString();
         Row row;
         bool found = false;
-        if (!condition.isEmpty() && m_pager.find(condition, params, &row, &found, true) && found && accepts(row))
-            return readWindowAround(row);
+        if (!condition.isEmpty()) {
+            const bool read = m_pager.find(condition, params, &row, &found, true)
+                              && (!found || !accepts(row) || readWindowAround(row));
+            if (!read) {
+                failedStatement();
+                const QString error = m_error;
+                const int code = m_errorCode;
+                restore(before);
+                return fail(error, code);
+            }
+            if (found && accepts(row))
+                return true;
+        }
     }
-    if (previous >= 0 && !m_rows.isEmpty())
-        seek(qMin(previous, int(m_rows.size()) - 1));
+    if (before.current >= 0 && !m_rows.isEmpty())
+        seek(qMin(before.current, int(m_rows.size()) - 1));
     return true;
 }
 
@@ -553,10 +591,14 @@ void Query::placeHeld()
     QVariantMap params;
     const QString key = m_paged ? m_layout.keyCondition(row, &params) : QString();
     const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found, true);
-    if (read && found)
+    if (read && found) {
         row = fresh;
-    else if (!read)
+    } else if (!read) {
+        // Shown as written; the list is read again when the link is back.
         m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+        m_errorCode = key.isEmpty() ? m_writer.errorCode() : m_runner.errorCode();
+        m_stale = true;
+    }
     const bool inList = key.isEmpty() || !read || found;
     // A new row stands where the order puts it among the rows read; one that sorts
     // beyond them is read with its page when the list gets there.

@@ -87,6 +87,9 @@ public:
     int recordCount() const { return int(m_rows.size()); } // rows read so far
     bool isEmpty() const { return m_rows.isEmpty(); }
     bool isPaged() const { return m_paged; }
+    // A refresh() failed (the link was lost): the rows shown are those read before,
+    // the current one kept, until a refresh succeeds.
+    bool isStale() const { return m_stale; }
     bool canFetchMore() const { return m_pager.hasRowsAfter(); } // rows after the last one read
     bool hasRowsBefore() const { return m_pager.hasRowsBefore(); } // rows before the first one read
     bool fetchMore();   // reads the next page at the end
@@ -164,6 +167,8 @@ private:
     RowWriter::KeyAssigner keyAssigner();
     bool writeFailed(const Row &old);
     bool write(bool *inserting);
+    struct Snapshot;
+    void restore(const Snapshot &snapshot);
     void placeWrittenRow(bool inserting);
     void placeRow(Row row, bool inserting, int position);
     void afterConflict(const Row &old);
@@ -192,6 +197,7 @@ private:
     std::optional<Row> m_held; // written by postHeld(), not yet placed
     bool m_heldInserting = false;
     bool m_paged = false;
+    bool m_stale = false;
 
     const Row *m_probe = nullptr; // the row the client filter is looking at
     bool m_conflict = false;

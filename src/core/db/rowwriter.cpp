@@ -4,6 +4,7 @@
 #include "core/db/sqltext.h"
 #include "core/db/statementrunner.h"
 #include "core/money/decimal.h"
+#include "core/text/textlimit.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -81,7 +82,8 @@ bool RowWriter::write(const QString &statement, const Row *old, Row *buffer, con
     TableInfo info;
     if (!tableInfo(SqlText::targetTable(statement), &info))
         return false;
-    cutToColumns(info, buffer);
+    if (const QString tooLong = cutToColumns(info, buffer); !tooLong.isEmpty())
+        return fail(tooLong);
     const Row typed = *buffer;
     if (m_unverified) {
         // An earlier attempt lost its link before anyone knew: look before writing again.
@@ -205,14 +207,25 @@ bool RowWriter::tableInfo(const QString &table, TableInfo *info)
     return true;
 }
 
-// What is sent is what the row holds: text cut to its column.
-void RowWriter::cutToColumns(const TableInfo &info, Row *buffer) const
+// What is sent is what the row holds. Columns count characters as the server
+// does (code points, an emoji is one); a text longer than its column is refused
+// rather than cut, except in a one-character flag column, which keeps the first
+// letter of what the program writes there ("False" is "F").
+QString RowWriter::cutToColumns(const TableInfo &info, Row *buffer) const
 {
     for (auto it = info.sizes.cbegin(); it != info.sizes.cend(); ++it) {
         const int col = m_layout.indexOf(it.key());
-        if (col >= 0 && buffer->at(col).typeId() == QMetaType::QString && buffer->at(col).toString().size() > it.value())
-            (*buffer)[col] = buffer->at(col).toString().left(it.value());
+        if (col < 0 || buffer->at(col).typeId() != QMetaType::QString)
+            continue;
+        const QString text = buffer->at(col).toString();
+        const int characters = TextLimit::characters(text);
+        if (characters <= it.value())
+            continue;
+        if (it.value() != 1)
+            return TextLimit::tooLong(m_layout.name(col), characters, it.value());
+        (*buffer)[col] = TextLimit::cut(text, it.value());
     }
+    return {};
 }
 
 QString RowWriter::matchCondition(const TableInfo &info) const

@@ -58,7 +58,8 @@ private:
                                  Row *buffer, const KeyAssigner &assignKey);
     bool afterLostWrite(const TableInfo &info, const Row &typed, Row *buffer, int code);
     bool tableInfo(const QString &table, TableInfo *info);
-    void cutToColumns(const TableInfo &info, Row *buffer) const;
+    // Empty, or why a text does not fit its column.
+    QString cutToColumns(const TableInfo &info, Row *buffer) const;
     QString matchCondition(const TableInfo &info) const;
     ReadBack readBack(bool deleting, const TableInfo &info, const Row &written);
     bool sameStored(const Row &stored, const Row &written, const TableInfo &info) const;

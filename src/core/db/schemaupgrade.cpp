@@ -1,7 +1,10 @@
 #include "core/db/schemaupgrade.h"
 
+#include "core/db/esocialupgrade.h"
 #include "core/db/parametrosupgrade.h"
 #include "core/db/passwordcolumn.h"
+#include "core/db/servererror.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -15,7 +18,7 @@ const QString newerDatabase = QStringLiteral("Este banco de dados foi atualizado
 
 QString textOf(const QSqlError &e)
 {
-    return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+    return ServerError::explain(e);
 }
 
 bool count(const QSqlDatabase &db, const QString &sql, const QStringList &values, QString *error, bool *present)
@@ -79,6 +82,15 @@ bool indexDocuments(const QSqlDatabase &db, QString *error)
     return true;
 }
 
+// 6: the name that signs an organization's yearly income statements.
+bool addResponsavel(const QSqlDatabase &db, QString *error)
+{
+    bool present = false;
+    if (!SchemaUpgrade::hasColumn(db, QStringLiteral("empresas"), QStringLiteral("Responsavel"), error, &present))
+        return false;
+    return present || SchemaUpgrade::exec(db, QStringLiteral("ALTER TABLE empresas ADD Responsavel VARCHAR(60) NULL"), error);
+}
+
 } // namespace
 
 const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
@@ -88,6 +100,9 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {2, QStringLiteral("índices de CNPJ e CPF"), indexDocuments},
         {3, QStringLiteral("desconto simplificado e redução do IR em parametros"), ParametrosUpgrade::addIncomeTaxRules},
         {4, QStringLiteral("senhas cifradas em usuarios"), PasswordColumn::widen},
+        {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
+        {6, QStringLiteral("responsável pelos comprovantes em empresas"), addResponsavel},
+        {7, QStringLiteral("dados do eSocial e registro dos eventos"), ESocialUpgrade::addColumnsAndLog},
     };
     return list;
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QString>
+
+class QSqlError;
+
 // The error numbers of the server and of its client library that the program
-// acts on, by name.
+// acts on, by name, and the one place where a server's error becomes the text a
+// user reads.
 namespace ServerError {
 
 // A write.
@@ -28,9 +33,21 @@ constexpr int LostDuringQuery = 2013;
 constexpr int LostWithSystemError = 2055;
 constexpr int IdleTimeout = 4031; // the server ended a session left idle
 
+constexpr int NoSuchTable = 1146;
+constexpr int DataTooLong = 1406;
+
 constexpr bool isClientError(int code)
 {
     return code >= 2000 && code < 3000;
 }
+
+// What the error means, in Portuguese, then the server's own words on a line of
+// their own ("Uma tabela do banco de dados não existe …\rTable 'rpa.x' doesn't exist").
+QString explain(int code, const QString &original);
+QString explain(const QSqlError &error);
+// The server's (or the driver's) own words, untranslated.
+QString originalText(const QSqlError &error);
+// A statement tried while the connection is closed.
+QString notConnected();
 
 } // namespace ServerError

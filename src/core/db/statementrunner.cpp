@@ -1,8 +1,11 @@
 #include "core/db/statementrunner.h"
 
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
 #include "core/db/sqltext.h"
 #include "core/db/statementcache.h"
 #include "core/db/transaction.h"
+#include "core/text/textlimit.h"
 #include "core/money/money.h"
 #include "core/money/rate.h"
 
@@ -72,8 +75,9 @@ bool StatementRunner::valueOf(const QString &key, const QVariantMap &extra, cons
 bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row)
 {
     if (!database().isOpen())
-        return fail(QStringLiteral("Não há conexão com o banco de dados."));
+        return fail(ServerError::notConnected(), ServerError::GoneAway);
     const SqlText::Prepared prepared = SqlText::prepare(sql);
+    const Connection::StatementClock clock;
     query->setForwardOnly(true);
     // DECIMAL columns come back as their exact decimal text, never through a double.
     query->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -85,8 +89,10 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
             query->setForwardOnly(true);
             query->setNumericalPrecisionPolicy(QSql::HighPrecision);
         } else {
-            if (!query->prepare(prepared.sql))
+            if (!query->prepare(prepared.sql)) {
+                clock.failed(database(), Transaction::codeOf(query->lastError()));
                 return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+            }
             StatementCache::keep(database(), prepared.sql, *query);
         }
         int position = 0;
@@ -95,18 +101,21 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
             QVariant v;
             if (!valueOf(key, extra, row, &v))
                 return fail(QStringLiteral("Parâmetro '%1' sem valor.").arg(name));
-            // The server's strict mode refuses text longer than its column: cut it here.
+            // The server's strict mode refuses text longer than its column: cut it
+            // here, at a whole character as the server counts them.
             if (v.typeId() == QMetaType::QString && !key.startsWith(oldPrefix)) {
                 const int size = row.sizes.value(key, -1);
-                if (size >= 0 && v.toString().size() > size)
-                    v = v.toString().left(size);
+                if (size >= 0 && TextLimit::characters(v.toString()) > size)
+                    v = TextLimit::cut(v.toString(), size);
             }
             query->bindValue(position++, bindable(v));
         }
         ok = query->exec();
     }
-    if (!ok)
+    if (!ok) {
+        clock.failed(database(), Transaction::codeOf(query->lastError()));
         return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+    }
     return true;
 }
 

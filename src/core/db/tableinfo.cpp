@@ -1,5 +1,7 @@
 #include "core/db/tableinfo.h"
 
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -13,13 +15,22 @@ bool TableInfo::isFloating(const QString &column) const
 
 bool TableInfo::read(const QSqlDatabase &db, const QString &table, TableInfo *info, QString *error, int *code)
 {
+    if (!db.isOpen()) {
+        if (error)
+            *error = ServerError::notConnected();
+        if (code)
+            *code = ServerError::GoneAway;
+        return false;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH, DATA_TYPE FROM information_schema.COLUMNS "
         "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"));
     q.addBindValue(table);
+    const Connection::StatementClock clock;
     if (!q.exec()) {
+        clock.failed(db, Transaction::codeOf(q.lastError()));
         if (error)
             *error = Transaction::textOf(q.lastError());
         if (code)

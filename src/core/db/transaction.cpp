@@ -1,5 +1,6 @@
 #include "core/db/transaction.h"
 
+#include "core/db/connection.h"
 #include "core/db/servererror.h"
 
 #include <QHash>
@@ -21,12 +22,19 @@ QHash<QString, int> &depths()
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     int &depth = depths()[m_db.connectionName()];
+    if (!m_db.isOpen()) {
+        // The driver would refuse without a word.
+        fail(ServerError::notConnected(), ServerError::GoneAway);
+        return;
+    }
     if (depth > 0) {
         m_active = true;
         ++depth;
         return;
     }
+    const Connection::StatementClock clock;
     if (!m_db.transaction()) {
+        clock.failed(m_db, codeOf(m_db.lastError()));
         fail(m_db.lastError());
         return;
     }
@@ -48,8 +56,10 @@ bool Transaction::commit()
     --depths()[m_db.connectionName()];
     if (!m_outermost)
         return true;
+    const Connection::StatementClock clock;
     if (m_db.commit())
         return true;
+    clock.failed(m_db, codeOf(m_db.lastError()));
     fail(m_db.lastError());
     // A refused commit leaves the server's transaction open: end it.
     m_db.rollback();
@@ -80,12 +90,7 @@ bool Transaction::fail(const QSqlError &error)
 
 QString Transaction::textOf(const QSqlError &e)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text;
+    return ServerError::explain(e);
 }
 
 int Transaction::codeOf(const QSqlError &error)
@@ -107,6 +112,13 @@ bool Transaction::isConnectionLost(int code)
 
 bool Transaction::reconnect(QSqlDatabase db, int waitMs, QString *error)
 {
+    if (Connection::lostToSilence(db)) {
+        // A server that let a statement wait its whole time-out would hold every
+        // attempt as long: the window does not wait for it again.
+        if (error)
+            *error = ServerError::explain(ServerError::LostDuringQuery, {});
+        return false;
+    }
     QElapsedTimer clock;
     clock.start();
     for (;;) {

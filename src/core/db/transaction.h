@@ -50,7 +50,8 @@ public:
                       int attempts = 4);
 
     static int codeOf(const QSqlError &error);
-    static QString textOf(const QSqlError &error); // the server's words when it gave some
+    // What the error means in Portuguese, the server's words after it (ServerError::explain).
+    static QString textOf(const QSqlError &error);
     static bool isRetryable(int code);      // deadlock, lock wait time-out
     static bool isConnectionLost(int code); // gone away, lost and kin
     // Opens the connection again with its own settings, trying for up to waitMs.

@@ -41,6 +41,15 @@ bool hasMinus(const QString &text)
 
 } // namespace
 
+NumberEntry::NumberEntry(int decimals, bool allowNegative) : m_decimals(decimals), m_allowNegative(allowNegative)
+{
+    const int integerDigits = 13 - qMax(decimals, 2);
+    m_maximum = Decimal::fromInt(1);
+    for (int i = 0; i < integerDigits; ++i)
+        m_maximum = m_maximum * Decimal::fromInt(10);
+    m_maximum -= Decimal::fromUnits(1, decimals);
+}
+
 std::optional<Decimal> NumberEntry::parse(const QString &text)
 {
     const auto m = framing().match(text.trimmed());
@@ -81,8 +90,17 @@ NumberEntry::Reading NumberEntry::read(const QString &typed) const
         r.kind = Reading::Negative;
         return r;
     }
+    if (m_decimals == 0 && value->rounded(0) != *value) {
+        r.kind = Reading::Fraction;
+        return r;
+    }
+    const Decimal rounded = value->rounded(m_decimals);
+    if (rounded > m_maximum || rounded < -m_maximum) {
+        r.kind = Reading::TooLarge;
+        return r;
+    }
     r.kind = Reading::Number;
-    r.value = value->rounded(m_decimals);
+    r.value = rounded;
     return r;
 }
 
@@ -91,6 +109,10 @@ QString NumberEntry::refusal(const QString &typed, const Reading &reading) const
     const QString text = typed.trimmed() + u"\r\r"_s;
     if (reading.kind == Reading::Negative)
         return text + u"Este campo não aceita valores negativos."_s;
+    if (reading.kind == Reading::Fraction)
+        return text + u"Este campo não aceita casas decimais."_s;
+    if (reading.kind == Reading::TooLarge)
+        return text + u"Valor acima do máximo de %1"_s.arg(m_maximum.toBrazilian(m_decimals));
     QString example = u"1.234"_s;
     if (m_decimals > 0)
         example += u',' + u"5678901234"_s.left(m_decimals);

@@ -1,6 +1,7 @@
 #include "core/receipts/receiptcontroller.h"
 
 #include "core/db/query.h"
+#include "core/db/transaction.h"
 #include "core/messages.h"
 #include "core/money/money.h"
 
@@ -85,6 +86,7 @@ int ReceiptController::lowestEmpresa()
 
 bool ReceiptController::show()
 {
+    m_showFailed = true;
     if (m_mode.fixedWorker) {
         QString nome;
         if (!readWorker(nullptr, nullptr, &nome))
@@ -95,14 +97,15 @@ bool ReceiptController::show()
         messages().error(m_query->lastError());
         return false;
     }
+    m_showFailed = false;
     m_state = State::Browsing;
     return true;
 }
 
 bool ReceiptController::close()
 {
-    // A receipt being included or altered is discarded without asking.
-    m_query->close();
+    if (!RecordController::close())
+        return false;
     m_receiptView->openLists(false);
     return true;
 }
@@ -231,6 +234,7 @@ bool ReceiptController::failsCheck()
         }
         if (fails) {
             messages().error(c.message);
+            m_view->setStatus(QString()); // nothing is being saved
             m_view->focusControl(c.control);
             return true;
         }
@@ -263,19 +267,22 @@ void ReceiptController::save()
     }
     m_state = m_savedState;
     QString error;
+    const QString failed = saveFailed({});
     switch (m_store.save(&error)) {
     case ReceiptStore::Saved::Yes:
         break;
     case ReceiptStore::Saved::Conflict:
-        // Nothing was written and the receipt was read again: show it as it is now.
+        // Nothing was written and the receipt was read again: show it as it is now,
+        // among the receipts the other station may have added.
         messages().error(error);
         m_state = State::Browsing;
         m_receiptView->openLists(false);
         m_view->showPanel(false);
+        refreshAfterWrite();
         m_saving = false;
         return;
     case ReceiptStore::Saved::No:
-        messages().error(m_state == State::Including ? m_rules.insertFailed : m_rules.updateFailed);
+        messages().error(withReason(failed, error));
         m_state = State::Browsing;
         m_saving = false;
         return;
@@ -284,7 +291,11 @@ void ReceiptController::save()
     m_state = State::Browsing;
     if (!m_mode.locatesSaved)
         m_view->showPanel(false);
-    if (!m_query->lastError().isEmpty())
+    // Stored with other amounts than the panel showed: said before any printing.
+    if (const QString changed = m_store.changedAmounts(); !changed.isEmpty())
+        messages().information(changed);
+    // Only the saved row was placed in the list; a lost link reads it again when it is back.
+    if (!m_query->lastError().isEmpty() && !Transaction::isConnectionLost(m_query->lastErrorCode()))
         messages().error(m_query->lastError());
     if (m_mode.locatesSaved)
         m_query->locate(u"Numero"_s, numero);
@@ -373,7 +384,16 @@ bool ReceiptController::calculate()
         messages().error(error);
         return false;
     }
+    m_view->setStatus(m_store.taxTable().statusText());
     return true;
+}
+
+void ReceiptController::dateEntered()
+{
+    // Another date may fall under another tax table: amounts already typed are
+    // computed again with it.
+    if (m_query->isEditing() && !m_query->value(u"Bruto"_s).isNull())
+        calculate();
 }
 
 void ReceiptController::organizationChosen()

@@ -57,6 +57,7 @@ public:
     // Leaving the fields of the edit panel.
     void organizationChosen(); // EDTEmpresa
     void workerChosen();       // EDTAutonomo
+    void dateEntered();
     void projectEntered();     // EDTProjeto
     void grossEntered();       // EDTBruto
     void inssPaidEntered();    // EDTINSSRecolhido

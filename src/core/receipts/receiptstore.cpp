@@ -2,10 +2,13 @@
 
 #include "core/db/namedlock.h"
 #include "core/db/query.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 #include "core/receipts/monthtotals.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptnumbering.h"
+#include "core/text/format.h"
+#include "core/taxes/taxtables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,15 +71,24 @@ bool ReceiptStore::calculate(bool browsing, QString *error)
     const QString conn = r.database().connectionName();
     error->clear();
 
+    // The settings (the ISS rate, and the initial number a save uses) from the
+    // parameters row; the law's values from the table in force on the receipt's date.
     Query parametros(conn);
-    parametros.setSql(u"Select * from parametros order by Registro limit 1"_s);
+    parametros.setSql(u"Select ISS, RPANumero from parametros order by Registro limit 1"_s);
     if (!parametros.open()) {
         *error = parametros.lastError();
         return false;
     }
+    TaxTables tables(r.database());
+    if (!tables.choose(r.value(u"Data"_s).toDate(), &m_taxTable)) {
+        *error = tables.error();
+        return false;
+    }
     ReceiptCalculation::Input in;
-    in.parameters = ReceiptCalculation::Parameters::fromValues(
-        [&](const QString &column) { return parametros.value(column); });
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &column) {
+        return TaxTablesUpgrade::columns().contains(column) ? m_taxTable.table.value(column)
+                                                             : parametros.value(column);
+    });
 
     const int autonomo = r.asInt(u"Autonomo"_s);
     const int empresa = r.asInt(u"Empresa"_s);
@@ -157,9 +169,46 @@ bool ReceiptStore::nextNumber(Query &row)
     return row.setValue(u"Numero"_s, *next);
 }
 
+namespace {
+
+// The computed amounts, with the captions of the receipt panel.
+const QList<std::pair<QString, QString>> &computedAmounts()
+{
+    static const QList<std::pair<QString, QString>> amounts{
+        {u"Adiantamentos"_s, u"Outros Vlr. no Mês"_s}, {u"ISS"_s, u"I.S.S."_s}, {u"INSS"_s, u"I.N.S.S."_s},
+        {u"IRPF"_s, u"I.R.R.F."_s}, {u"Liquido"_s, u"Valor Líquido"_s}};
+    return amounts;
+}
+
+} // namespace
+
+QString ReceiptStore::amountsChange(const QVariantList &shown) const
+{
+    const Query &r = *m_receipt;
+    const auto valueOf = [&](const QString &field) {
+        const int i = r.fieldIndex(field);
+        return i >= 0 && i < shown.size() ? shown.at(i) : QVariant();
+    };
+    if (valueOf(u"Liquido"_s).isNull())
+        return {}; // nothing was computed on screen
+    QStringList lines;
+    for (const auto &[field, caption] : computedAmounts()) {
+        const Money before = Money::fromVariant(valueOf(field));
+        const Money now = Money::fromVariant(r.heldValue(field));
+        if (before != now)
+            lines << u"%1: %2 (a tela mostrava %3)"_s.arg(caption, Format::money(now), Format::money(before));
+    }
+    if (lines.isEmpty())
+        return {};
+    return u"O recibo %1 foi gravado com valores calculados de novo na gravação, sobre os recibos do mês gravados "
+           u"até agora (outra estação pode ter gravado um recibo do mesmo mês):\r\r"_s.arg(m_savedNumber)
+           + lines.join(u'\r') + u"\r\rConfira os valores antes de imprimir."_s;
+}
+
 ReceiptStore::Saved ReceiptStore::save(QString *error)
 {
     Query &r = *m_receipt;
+    m_changed.clear();
     if (!r.isEditing()) {
         *error = u"Não há recibo em inclusão ou alteração."_s;
         return Saved::No;
@@ -203,6 +252,8 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         return true;
     });
     if (result.ok()) {
+        // Compared with what was written, before the row joins the list.
+        m_changed = amountsChange(pending);
         lock.reset();
         r.placeHeld();
         return Saved::Yes;
@@ -214,11 +265,14 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         // The link broke around the commit: look before calling it failed.
         QString lost;
         if (Transaction::reconnect(db, 3000, &lost) && isStored(pending)) {
+            m_changed = amountsChange(pending);
             r.placeHeld();
             return Saved::Yes;
         }
     }
     restorePending(pending, inserting, oldNumero);
+    if (error->trimmed().isEmpty()) // every path says why; this is the last guard
+        *error = r.lastError().isEmpty() ? u"O recibo não foi gravado."_s : r.lastError();
     return Saved::No;
 }
 
@@ -233,7 +287,7 @@ bool ReceiptStore::isStored(const QVariantList &values)
     Query check(r.database().connectionName());
     check.setSql(u"Select Numero from movimento where Numero = :xnum and Autonomo <=> :xauto and "
                  u"Empresa <=> :xemp and Data <=> :xdata and Bruto <=> :xbruto"_s);
-    check.setParam(u"xnum"_s, r.asInt(u"Numero"_s));
+    check.setParam(u"xnum"_s, m_savedNumber);
     check.setParam(u"xauto"_s, valueOf(u"Autonomo"_s));
     check.setParam(u"xemp"_s, valueOf(u"Empresa"_s));
     check.setParam(u"xdata"_s, valueOf(u"Data"_s));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/receipts/receiptmode.h"
+#include "core/taxes/taxtable.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ public:
     // While browsing (the panel left open after a declined or failed save)
     // Adiantamentos keeps its value.
     bool calculate(bool browsing, QString *error);
+    // The tax table the last calculation used (for the status line).
+    const TaxTableChoice &taxTable() const { return m_taxTable; }
 
     // The organization's own contribution (modes A and O), before the row is posted.
     bool setInssEmpresa(QString *error);
@@ -36,11 +39,16 @@ public:
         No,       // nothing stored; the receipt stays in edit as it was, a new one numbered 0
         Conflict, // another station changed or deleted the receipt: read again, edit dropped
     };
-    // Computes again and posts the receipt, a new one with the next number.
+    // Computes again and posts the receipt, a new one with the next number. Every
+    // failure comes with its reason in *error.
     Saved save(QString *error);
     // The number of the receipt the last save stored. The list shows it only when
     // the receipt sorts among the rows it has read.
     int savedNumber() const { return m_savedNumber; }
+    // After a save: the amounts stored where they differ from those the panel
+    // showed (another station saved a receipt of the same month meanwhile), as a
+    // message for the user; empty when they are the same, or none was shown.
+    QString changedAmounts() const { return m_changed; }
 
     // Rows of the registers, by code: the receipt's own worker and organization.
     static QVariant workerValue(const QString &connectionName, int codigo, const QString &column,
@@ -57,6 +65,7 @@ private:
     bool nextNumber(Query &row);
     bool restorePending(const QVariantList &values, bool inserting, const QVariant &oldNumero);
     bool isStored(const QVariantList &values);
+    QString amountsChange(const QVariantList &shown) const;
     Query *m_receipt;
     ReceiptMode m_mode;
     // Read by the calculation of a save and used again by its post, in the same
@@ -69,4 +78,6 @@ private:
     bool m_saving = false;
     int m_savedNumber = 0;
     std::optional<SaveReads> m_saveReads;
+    QString m_changed;
+    TaxTableChoice m_taxTable;
 };

@@ -1,6 +1,7 @@
 #include "core/registers/recordcontroller.h"
 
 #include "core/db/query.h"
+#include "core/db/transaction.h"
 #include "core/messages.h"
 
 RecordController::RecordController(Query *query, RecordRules rules, RecordView *view, QObject *parent)
@@ -26,10 +27,11 @@ bool RecordController::nextCode(Query &row)
 
 bool RecordController::reopenList()
 {
-    // A list that could not be read again (a refresh that failed) opens here.
-    if (m_query->isOpen())
+    // A list that could not be read again (a refresh that failed, or a lost link
+    // that closed it) is read here.
+    if (m_query->isOpen() && !m_query->isStale())
         return true;
-    if (m_query->open())
+    if (m_query->isOpen() ? m_query->refresh() : m_query->open())
         return true;
     messages().error(m_query->lastError());
     return false;
@@ -85,7 +87,8 @@ QString RecordController::containsPattern(const QString &typed)
 
 bool RecordController::show()
 {
-    if (!m_query->open()) {
+    m_showFailed = !m_query->open();
+    if (m_showFailed) {
         messages().error(m_query->lastError());
         return false;
     }
@@ -94,8 +97,16 @@ bool RecordController::show()
     return true;
 }
 
+const QString RecordController::discardQuestion = QStringLiteral("Existem dados não gravados. Descartar?");
+
 bool RecordController::close()
 {
+    // A row in the panel, typed or declined at the save, is not thrown away unasked.
+    if (m_query->isEditing()) {
+        if (!messages().confirmDefaultNo(discardQuestion))
+            return false;
+        m_query->cancel();
+    }
     m_query->close();
     return true;
 }
@@ -174,12 +185,16 @@ void RecordController::save()
     for (const RequiredField &r : std::as_const(m_rules.required)) {
         if (isEmptyValue(r.field)) {
             messages().error(r.message);
+            // Nothing is being saved: the panel goes back to saying nothing.
+            m_view->setStatus(QString());
             m_view->focusControl(r.control);
             return;
         }
     }
-    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave())
+    if (m_rules.checkBeforeSave && !m_rules.checkBeforeSave()) {
+        m_view->setStatus(QString());
         return;
+    }
     m_saving = true;
     m_savedState = m_state;
     m_state = State::ConfirmingSave;
@@ -199,25 +214,60 @@ void RecordController::save()
     m_state = m_savedState;
 
     // The code comes from the key assigner, inside the insert's transaction.
+    const QString failed = saveFailed({});
     if (!m_query->post()) {
         if (m_query->lastWriteConflicted()) {
-            // Nothing was written and the row was read again: show it as it is now.
+            // Nothing was written and the row was read again: show it as it is now,
+            // among the rows the other station may have added.
             messages().error(m_query->lastError());
             m_state = State::Browsing;
             m_view->showPanel(false);
+            refreshAfterWrite();
             m_saving = false;
             return;
         }
-        messages().error(m_state == State::Including ? m_rules.insertFailed : m_rules.updateFailed);
+        messages().error(withReason(failed, m_query->lastError()));
         m_state = State::Browsing;
         m_saving = false;
         return;
     }
     m_state = State::Browsing;
     m_view->showPanel(false);
-    if (!m_query->refresh())
-        messages().error(m_query->lastError());
+    refreshAfterWrite();
     m_saving = false;
+}
+
+QString RecordController::withReason(const QString &text, const QString &reason)
+{
+    return reason.trimmed().isEmpty() ? text : text + QStringLiteral("\r\r") + reason.trimmed();
+}
+
+QString RecordController::saveFailed(const QString &reason) const
+{
+    const bool inserting = m_query->state() == Query::State::Insert;
+    return withReason(inserting ? m_rules.insertFailed : m_rules.updateFailed, reason);
+}
+
+void RecordController::refreshAfterWrite()
+{
+    // The row just written stays current whatever happens to the reading.
+    if (!m_query->refresh() && !Transaction::isConnectionLost(m_query->lastErrorCode()))
+        messages().error(m_query->lastError());
+}
+
+void RecordController::connectionBack()
+{
+    if (m_state == State::Unopened) {
+        if (m_showFailed)
+            show();
+        return;
+    }
+    if (m_state != State::Browsing || m_query->isEditing())
+        return;
+    if (!m_query->isOpen())
+        m_query->open();
+    else if (m_query->isStale())
+        m_query->refresh();
 }
 
 void RecordController::remove()
@@ -245,15 +295,26 @@ void RecordController::remove()
             return;
         }
     }
-    const bool yes = messages().confirm(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
+    const bool yes = messages().confirmDefaultNo(name + QStringLiteral("\r\r") + m_rules.confirmDelete);
     m_state = State::Browsing;
     if (!yes)
         return;
     const bool pending = m_query->isEditing();
-    if (!m_query->remove())
+    if (!m_query->remove()) {
         messages().error(m_query->lastError());
+        if (m_query->lastWriteConflicted())
+            refreshAfterWrite();
+    }
     if (pending)
         m_view->showPanel(false);
+}
+
+void RecordController::reread()
+{
+    if (m_state != State::Browsing || m_query->isEditing())
+        return;
+    if (!(m_query->isOpen() ? m_query->refresh() : m_query->open()))
+        messages().error(m_query->lastError());
 }
 
 void RecordController::startFilter()

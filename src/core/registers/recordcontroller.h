@@ -105,8 +105,10 @@ public:
     static QString containsPattern(const QString &typed);
 
     virtual bool show();
-    // False when the window must stay open.
+    // False when the window must stay open: a row in the panel that the user does
+    // not want to throw away.
     virtual bool close();
+    static const QString discardQuestion;
     virtual void include();                        // BTInclui
     virtual void alter();                          // BTAltera
     virtual void abandon();                        // BTDesiste
@@ -116,12 +118,28 @@ public:
     virtual void filterBoxEntered();               // EDTFiltro takes the focus
     virtual void applyFilter(const QString &text); // EDTFiltro left
     virtual void print();                          // BTImprime
+    // The server answers again after a lost link: a list the loss left closed or
+    // stale is read again, and a window that could not open opens.
+    virtual void connectionBack();
+
+    // A failure's fixed text with its reason after it.
+    static QString withReason(const QString &text, const QString &reason);
+
+    // Reads the list again (others may have changed it), keeping the current row;
+    // only while browsing.
+    void reread();
 
 protected:
     RecordView *view() const { return m_view; }
     bool isEmptyValue(const QString &field) const;
     bool reopenList();
     bool nextCode(Query &row);
+    // The failure text of the save that is under way: inclusion or alteration, as
+    // the query is inserting or editing (the state may already say browsing).
+    QString saveFailed(const QString &reason) const;
+    // After a save or delete, the list read again: quietly when the link is gone
+    // (the list is read again when it is back).
+    void refreshAfterWrite();
     std::optional<QString> duplicateName();
     Query *m_query;
     RecordRules m_rules;
@@ -129,6 +147,7 @@ protected:
     State m_state = State::Unopened;
     State m_savedState = State::Unopened;
     bool m_saving = false;
+    bool m_showFailed = false; // show() could not open the list
 };
 
 using RecordState = RecordController::State;

@@ -1,7 +1,10 @@
 #include "core/registers/usuarioscontroller.h"
 
+#include "core/access/accesscontrol.h"
+#include "core/db/passwordcolumn.h"
 #include "core/db/query.h"
 #include "core/messages.h"
+#include "core/settings/passwordhash.h"
 
 const QString UsuariosController::reservedLogin = QStringLiteral("TAVORIM");
 
@@ -83,7 +86,8 @@ bool UsuariosController::refusedState(State busyState, const QString &busy, cons
 
 bool UsuariosController::close()
 {
-    if (state() != State::Browsing || query()->isEditing()) {
+    // A delete or a password being written is not left half done.
+    if (state() != State::Browsing && !query()->isEditing()) {
         messages().error(QStringLiteral("Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"));
         return false;
     }
@@ -112,7 +116,8 @@ void UsuariosController::remove()
     if (refusedState(State::Deleting, QStringLiteral("Exclusão de Registro em Curso"),
                      QStringLiteral("Exclusão Não é Possível no Momento")))
         return;
-    if (!messages().confirm(query()->asString(kLogin) + QStringLiteral("\r\rConfirma a Exclusão do Usuário ? ")))
+    if (!messages().confirmDefaultNo(query()->asString(kLogin)
+                                     + QStringLiteral("\r\rConfirma a Exclusão do Usuário ? ")))
         return;
     setState(State::Deleting);
     if (!query()->remove())
@@ -134,4 +139,52 @@ void UsuariosController::erasePassword()
         return;
     }
     setState(State::Browsing);
+}
+
+void UsuariosController::setPassword()
+{
+    if (refusedUser(kCannotAlter))
+        return;
+    if (refusedState(State::Altering, QStringLiteral("Alteração de Registro em Curso"),
+                     QStringLiteral("Alteração Não é Possível no Momento")))
+        return;
+    if (m_access && !m_access->maySetPasswords()) {
+        messages().error(QStringLiteral("Somente um Administrador Pode Definir a Senha de um Usuário"));
+        return;
+    }
+    const QString login = query()->asString(kLogin);
+    // Typed as the login box sends it: upper case.
+    const auto fresh = messages().input(QStringLiteral("Definir Senha de ") + login, QStringLiteral("Nova Senha"),
+                                        QString(), true);
+    if (!fresh)
+        return;
+    const auto again = messages().input(QStringLiteral("Definir Senha de ") + login,
+                                        QStringLiteral("Confirmação da Senha"), QString(), true);
+    if (!again)
+        return;
+    if (AccessControl::typed(*fresh) != AccessControl::typed(*again)) {
+        messages().error(QStringLiteral("Confirmação de Nova Senha Inválida"));
+        return;
+    }
+    const QString hash = PasswordHash::hash(AccessControl::typed(*fresh));
+    QString problem;
+    if (hash.isEmpty())
+        problem = QStringLiteral("A senha cifrada não pôde ser gerada.");
+    else if (PasswordColumn::width(query()->database()) < hash.size())
+        problem = QStringLiteral("A coluna Senha da tabela usuarios é curta demais para a senha cifrada.");
+    if (!problem.isEmpty()) {
+        messages().error(QStringLiteral("Não Foi Possível Definir a Senha\r\r") + problem);
+        return;
+    }
+    setState(State::Altering);
+    const bool stored = query()->edit() && query()->setValue(QStringLiteral("Senha"), hash) && query()->post();
+    if (!stored) {
+        const QString error = query()->lastError();
+        query()->cancel();
+        setState(State::Browsing);
+        messages().error(QStringLiteral("Não Foi Possível Definir a Senha\r\r") + error);
+        return;
+    }
+    setState(State::Browsing);
+    messages().information(QStringLiteral("Senha Definida com Sucesso."));
 }

@@ -31,6 +31,9 @@ class Report
 public:
     void setDocName(const QString &name) { m_docName = name; } // the print job's title
     QString docName() const { return m_docName; }
+    // The report's own title: the preview's window and the PDF carry it; empty: the job's.
+    void setTitle(const QString &title) { m_title = title; }
+    QString title() const { return m_title; }
     // The name a saved copy is offered under, without extension; empty: the job title.
     void setFileName(const QString &name) { m_fileName = name; }
     QString fileName() const { return m_fileName; }
@@ -65,6 +68,7 @@ public:
 
 private:
     QString m_docName;
+    QString m_title;
     QString m_fileName;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QMarginsF m_margins{10, 10, 10, 10};

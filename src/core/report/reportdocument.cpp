@@ -29,10 +29,15 @@ ReportDocument::Match ReportDocument::find(const QString &text, const Match &aft
     return {};
 }
 
+double ReportDocument::textWidth(const Item &item, const QString &part)
+{
+    return ReportMetrics::width(item.font, part) * item.hscale;
+}
+
 double ReportDocument::textLeft(const Item &item)
 {
     if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double w = ReportMetrics::width(item.font, item.text);
+        const double w = textWidth(item, item.text);
         return item.alignment & Qt::AlignRight ? item.rect.right() - w
                                                : item.rect.left() + (item.rect.width() - w) / 2;
     }
@@ -44,7 +49,7 @@ QRectF ReportDocument::matchRect(const Match &match) const
     if (!match.isValid() || match.page >= pages.size() || match.item >= pages.at(match.page).items.size())
         return {};
     const Item &it = pages.at(match.page).items.at(match.item);
-    const double x = textLeft(it) + ReportMetrics::width(it.font, it.text.left(match.start));
-    const double w = ReportMetrics::width(it.font, it.text.mid(match.start, match.length));
+    const double x = textLeft(it) + textWidth(it, it.text.left(match.start));
+    const double w = textWidth(it, it.text.mid(match.start, match.length));
     return QRectF(x, it.rect.top(), w, ReportMetrics::lineHeight(it.font));
 }

@@ -24,6 +24,7 @@ public:
         QString text;     // as printed: after formats and hooks, cut to the box
         QString fullText; // before the cut
         QFont font;       // point size in points
+        double hscale = 1; // the letters' width, 1 as the font has them
         QColor color;
         Qt::Alignment alignment = Qt::AlignLeft;
         QImage image;
@@ -66,7 +67,8 @@ public:
         QList<Item> items;
     };
 
-    QString docName;
+    QString docName;  // the print job's name
+    QString title;    // the report's own title; empty: the job's name
     QString fileName; // offered when saving, without extension; empty: docName
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QSizeF paperSize{210, 297}; // mm, as the paper lies
@@ -78,6 +80,7 @@ public:
     QList<OutlineNode> outline;
 
     int pageCount() const { return int(pages.size()); }
+    QString shownTitle() const { return title.isEmpty() ? docName : title; }
     QPageLayout pageLayout() const; // A4 without margins: items carry the margins
 
     // The next occurrence of `text` (case-insensitive) after `after`, in page and
@@ -88,4 +91,6 @@ public:
     QRectF matchRect(const Match &match) const;
     // The x (mm) where an item's text starts, after its alignment.
     static double textLeft(const Item &item);
+    // The width (mm) of a part of an item's text as printed.
+    static double textWidth(const Item &item, const QString &part);
 };

@@ -70,6 +70,9 @@ public:
     // The box takes the width of its text, keeping the edge its alignment anchors
     // (left, right or centre), so nothing is cut ("fits").
     ReportItem &fit(bool on = true) { fitsText = on; return *this; }
+    // A text wider than its box is printed whole: its size steps down to minPoints,
+    // then its letters are narrowed until it fits (a description, a name).
+    ReportItem &shrinkToFit(double minPoints = 7) { minPointSize = minPoints; return *this; }
 
     Kind kind = Kind::Text;
     Source source = Source::Fixed;
@@ -87,6 +90,7 @@ public:
     QColor textColor = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool fitsText = false;
+    double minPointSize = 0; // 0: a text wider than the box is cut
     QImage image;
     QString checkedValue;
 

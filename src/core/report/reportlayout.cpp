@@ -64,6 +64,7 @@ ReportLayout::ReportLayout(const Report &report, const ReportRowSource &rows, co
     , m_printedAt(printedAt)
 {
     m_doc.docName = report.docName();
+    m_doc.title = report.title();
     m_doc.fileName = report.fileName();
     m_doc.orientation = report.orientation();
     m_doc.paperSize = report.paperSize();
@@ -217,6 +218,19 @@ QString ReportLayout::text(const ReportItem &def, ReportContext &context) const
     return t;
 }
 
+void ReportLayout::shrink(const ReportItem &def, ReportDocument::Item &out) const
+{
+    out.text = out.fullText;
+    const double room = out.rect.width();
+    double width = ReportMetrics::width(out.font, out.text);
+    for (double points = def.pointSize - 0.5; width > room && points >= def.minPointSize - 1e-9; points -= 0.5) {
+        out.font = ReportMetrics::font(def.fontFamily, points, def.isBold, def.isItalic);
+        width = ReportMetrics::width(out.font, out.text);
+    }
+    if (width > room)
+        out.hscale = room / width;
+}
+
 ReportDocument::Item ReportLayout::item(const ReportItem &def, ReportContext &context, QPointF offset) const
 {
     ReportDocument::Item out;
@@ -252,6 +266,8 @@ ReportDocument::Item ReportLayout::item(const ReportItem &def, ReportContext &co
                 out.rect = QRectF(out.rect.center().x() - width / 2, out.rect.top(), width, out.rect.height());
             else
                 out.rect.setWidth(width);
+        } else if (def.minPointSize > 0) {
+            shrink(def, out);
         } else {
             out.text = ReportMetrics::fitted(out.font, out.fullText, out.rect.width(),
                                              def.alignment & Qt::AlignRight);

@@ -38,6 +38,8 @@ private:
     void newPage();
     void write();
     ReportDocument::Item item(const ReportItem &def, ReportContext &context, QPointF offset) const;
+    // A text that must be printed whole, made to fit its box.
+    void shrink(const ReportItem &def, ReportDocument::Item &out) const;
     QString text(const ReportItem &def, ReportContext &context) const;
 
     const Report &m_report;

@@ -64,6 +64,21 @@ void drawText(QPainter &painter, const ReportDocument::Item &item, double dpi, d
     }
     if (painter.pen().color() != item.color)
         painter.setPen(item.color);
+    // Below the reference resolution a screen's fonts round each letter's advance
+    // to whole pixels and the text comes out wider or narrower than measured: it
+    // is drawn to the measured width, as the PDF has it, so marks and cuts agree.
+    if (item.hscale != 1 || dpi < ReportMetrics::referenceDpi) {
+        const double want = ReportDocument::textWidth(item, item.text) * scale;
+        const double have = f.metrics.horizontalAdvance(item.text);
+        const double left = ReportDocument::textLeft(item) * scale;
+        painter.save();
+        painter.translate(left, box.top() + f.metrics.ascent());
+        if (have > 0)
+            painter.scale(want / have, 1);
+        painter.drawText(QPointF(0, 0), item.text);
+        painter.restore();
+        return;
+    }
     if (!(item.alignment & (Qt::AlignRight | Qt::AlignHCenter))) {
         painter.drawText(QPointF(box.left(), box.top() + f.metrics.ascent()), item.text);
         return;
@@ -165,7 +180,7 @@ bool ReportRenderer::writePdf(const QString &path, QString *error) const
         QPdfWriter writer(&file);
         writer.setResolution(int(pdfDpi));
         writer.setPageLayout(m_doc.pageLayout());
-        writer.setTitle(m_doc.docName);
+        writer.setTitle(m_doc.shownTitle());
         writer.setCreator(u"TOLVERA"_s);
         drawn = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
     }

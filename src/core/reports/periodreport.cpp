@@ -101,6 +101,7 @@ Report PeriodReport::build(Kind kind, const QString &periodLine)
     const Layout layout = layoutOf(kind);
     Report r;
     r.setDocName(u"Report"_s);
+    r.setTitle(title(kind));
     r.setOrientation(QPageLayout::Landscape);
     r.setMargins(QMarginsF(6.35, 6.35, 6.35, 6.35));
     r.setTextSearch(true);
@@ -124,7 +125,8 @@ Report PeriodReport::build(Kind kind, const QString &periodLine)
     case Kind::Worker:
         gh.add(ReportItem::field({1.6, 1.1, 99.5, 4.0}, u"Nome"_s).size(9).bold());
         gh.add(ReportItem::masked({117.2, 1.1, 33.6, 4.0}, u"CPF"_s, Format::cpfMask).size(9).bold());
-        gh.add(ReportItem::field({164.6, 0.3, 42.3, 4.0}, u"INSS_1"_s).size(9).bold());
+        // The enrolment number as the receipt prints it, on the name's line.
+        gh.add(ReportItem::masked({164.6, 1.1, 42.3, 4.0}, u"INSS_1"_s, Format::inssMask).size(9).bold());
         break;
     case Kind::Organization:
         gh.add(ReportItem::field({1.6, 1.1, 99.5, 4.0}, u"Empresa_1"_s).size(9).bold());

@@ -213,6 +213,11 @@ QString PeriodReportCsv::text(PeriodReport::Kind kind, const ReportRowSource &ro
     return out;
 }
 
+QString PeriodReportCsv::field(const QString &text)
+{
+    return quoted(text);
+}
+
 bool PeriodReportCsv::write(PeriodReport::Kind kind, const ReportRowSource &rows, const QString &path,
                             QString *error)
 {

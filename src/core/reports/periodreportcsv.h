@@ -20,4 +20,6 @@ public:
                       QString *error = nullptr);
     // The same, each row written on as it is read from the server.
     static bool write(PeriodReport::Kind kind, RowStream &rows, const QString &path, QString *error = nullptr);
+    // A text field as these files quote it (a leading = + - @ kept as text).
+    static QString field(const QString &text);
 };

@@ -1,6 +1,9 @@
 #include "core/reports/periodreportjob.h"
 
+#include "core/backup/databasejob.h"
+#include "core/db/connection.h"
 #include "core/db/rowstream.h"
+#include "core/db/servererror.h"
 #include "core/io/safefile.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
@@ -55,16 +58,51 @@ PeriodReportJob::Status PeriodReportJob::run(const QString &from, const QString 
     QString error;
     if (reading == Reading::Streamed) {
         m_rows = PeriodReportRows(m_kind);
-        const std::optional<bool> any = PeriodReportRows::any(m_kind, m_connection, *first, *last, &error);
-        if (!any)
+        std::optional<bool> any;
+        const bool read = onOwnSession(
+            [&](const QString &name, QString *why) {
+                any = PeriodReportRows::any(m_kind, name, *first, *last, why);
+                return any.has_value();
+            },
+            &error);
+        if (!read)
             return fail(Status::Failed, u"Não foi possível ler os recibos do período: %1"_s.arg(error));
         return *any ? Status::Ready : fail(Status::Empty, emptyMessage);
     }
-    if (!m_rows.read(m_connection, *first, *last, &error))
+    if (!readRows(*first, *last, &error))
         return fail(Status::Failed, u"Não foi possível ler os recibos do período: %1"_s.arg(error));
     if (m_rows.rowCount() == 0)
         return fail(Status::Empty, emptyMessage);
     return Status::Ready;
+}
+
+bool PeriodReportJob::readRows(const QDate &first, const QDate &last, QString *error)
+{
+    return onOwnSession([&](const QString &name, QString *why) { return m_rows.read(name, first, last, why); },
+                        error);
+}
+
+bool PeriodReportJob::onOwnSession(const std::function<bool(const QString &, QString *)> &work, QString *error) const
+{
+    // The windows' connection waits only a moment for each answer, and a year of
+    // receipts may take the server longer to sort: the rows are read on a session
+    // of their own with the long time-outs, on the same server and login.
+    const QSqlDatabase shared = QSqlDatabase::database(m_connection, false);
+    if (!shared.isOpen()) {
+        *error = ServerError::notConnected();
+        return false;
+    }
+    const QString name = m_connection + u"-report"_s;
+    bool ok = false;
+    {
+        QSqlDatabase own = Connection::add(name);
+        Connection::Target target = DatabaseJob::targetOf(shared);
+        if (const int shortWait = Connection::readTimeoutOf(shared); shortWait > 0)
+            target.connectTimeout = qMin(target.connectTimeout, shortWait);
+        ok = Connection::open(own, target, error) && work(name, error);
+    }
+    Connection::remove(name);
+    return ok;
 }
 
 ReportDocument PeriodReportJob::document(const QDateTime &printedAt) const
@@ -85,13 +123,22 @@ bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
             *error = refused;
         return false;
     }
-    RowStream rows(QSqlDatabase::database(m_connection, false));
-    rows.setParam(u"xdata1"_s, m_from);
-    rows.setParam(u"xdata2"_s, m_to);
-    if (!rows.open(PeriodReportRows::sql(m_kind))) {
-        if (error)
-            *error = u"Não foi possível ler os recibos do período: %1"_s.arg(rows.error());
-        return false;
-    }
-    return PeriodReportCsv::write(m_kind, rows, path, error);
+    QString why;
+    bool opened = false;
+    const bool written = onOwnSession(
+        [&](const QString &name, QString *failure) {
+            RowStream rows(QSqlDatabase::database(name, false));
+            rows.setParam(u"xdata1"_s, m_from);
+            rows.setParam(u"xdata2"_s, m_to);
+            opened = rows.open(PeriodReportRows::sql(m_kind));
+            if (!opened) {
+                *failure = rows.error();
+                return false;
+            }
+            return PeriodReportCsv::write(m_kind, rows, path, failure);
+        },
+        &why);
+    if (!written && error)
+        *error = opened ? why : u"Não foi possível ler os recibos do período: %1"_s.arg(why);
+    return written;
 }

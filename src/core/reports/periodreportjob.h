@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // One run of a period report, as the report windows and the command line do it:
@@ -56,6 +57,9 @@ public:
 
 private:
     Status fail(Status status, const QString &error);
+    bool readRows(const QDate &first, const QDate &last, QString *error);
+    // Runs work on a session of the report's own, opened like the shared connection.
+    bool onOwnSession(const std::function<bool(const QString &, QString *)> &work, QString *error) const;
 
     PeriodReport::Kind m_kind;
     QString m_connection;

@@ -1,5 +1,8 @@
 #include "core/reports/periodreportrows.h"
 
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,20 +88,28 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
     m_values.clear();
     m_count = 0;
 
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen()) {
+        if (error)
+            *error = ServerError::notConnected();
+        return false;
+    }
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     // DECIMAL as the server's text: the amounts never pass through a double here.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql(m_kind))) {
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         return false;
     }
     q.bindValue(u":xdata1"_s, from);
     q.bindValue(u":xdata2"_s, to);
+    const Connection::StatementClock clock;
     if (!q.exec()) {
+        clock.failed(db, q.lastError().nativeErrorCode().toInt());
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         return false;
     }
     const QSqlRecord record = q.record();
@@ -121,7 +132,7 @@ bool PeriodReportRows::read(const QString &connectionName, const QDate &from, co
     }
     if (q.lastError().isValid()) {
         if (error)
-            *error = q.lastError().text();
+            *error = ServerError::explain(q.lastError());
         m_values.clear();
         m_count = 0;
         return false;

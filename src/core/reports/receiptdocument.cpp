@@ -57,6 +57,7 @@ ReceiptDocument::Status ReceiptDocument::build(int numero, ReceiptLayout::Kind k
         return fail(Status::NotFound, u"Recibo %1 não encontrado."_s.arg(numero));
     Report report = ReceiptLayout::build(kind);
     report.setFileName(u"RPA-%1"_s.arg(numero));
+    report.setTitle(u"RPA No. %1"_s.arg(numero));
     m_document = report.run(QueryRowSource(receipt));
     m_error.clear();
     return Status::Ready;

@@ -1,6 +1,7 @@
 #include "core/reports/receiptlayout.h"
 
 #include "core/money/extenso.h"
+#include "core/money/money.h"
 #include "core/report/reportcontext.h"
 #include "core/text/format.h"
 
@@ -26,9 +27,12 @@ ReportItem field(const QRectF &box, const QString &name, double points, Fmt form
     return ReportItem::field(box, name, format).size(points);
 }
 
+// An amount the receipt does not hold prints as zero, never a bare "R$".
 ReportItem money(const QRectF &box, const QString &name, double points)
 {
-    return field(box, name, points, Fmt::Money).align(Qt::AlignRight);
+    return field(box, name, points, Fmt::Money).align(Qt::AlignRight).withHook([](const ReportContext &c) -> QString {
+        return c.itemText().isEmpty() ? Money().toString() : c.itemText();
+    });
 }
 
 // "R$" beside an amount, as wide as its text.
@@ -53,7 +57,8 @@ void translate(ReportItem &item, double dx, double dy)
 }
 
 // One receipt at the sheet's top. `large` gets the items the lower copy of the
-// two-copy sheet moves by less than the rest.
+// two-copy sheet moves by less than the rest. The service lines and the names
+// are printed whole, however long: they shrink to fit their boxes.
 void receipt(QList<ReportItem> &large, QList<ReportItem> &other)
 {
     other << ReportItem::rectangle({140.2, 1.6, 42.6, 6.3});
@@ -81,12 +86,12 @@ void receipt(QList<ReportItem> &large, QList<ReportItem> &other)
 
           << text({2.6, 12.2, 59.3, 3.4}, u"Nome da Empresa Tomadora do Serviço"_s, 8)
           << text({140.5, 12.2, 10.6, 3.3}, u"C.N.P.J."_s, 8)
-          << field({2.9, 17.5, 135.5, 3.9}, u"Empresa_1"_s, 9).bold()
+          << field({2.9, 17.5, 135.5, 3.9}, u"Empresa_1"_s, 9).bold().shrinkToFit()
           << ReportItem::masked({142.9, 17.5, 37.6, 3.7}, u"CNPJ"_s, Format::cnpjMask).size(9)
 
           << text({2.9, 26.2, 60.9, 3.4}, u"Nome do Autonômo Prestador do Serviço"_s, 8)
           << text({140.5, 26.2, 7.1, 3.2}, u"C.P.F"_s, 8)
-          << field({2.9, 31.0, 135.5, 4.0}, u"Nome"_s, 9).bold()
+          << field({2.9, 31.0, 135.5, 4.0}, u"Nome"_s, 9).bold().shrinkToFit()
           << ReportItem::masked({143.9, 31.0, 37.6, 3.7}, u"CPF"_s, Format::cpfMask).size(9)
 
           << text({2.6, 37.3, 36.5, 3.4}, u"Documento de Identidade"_s, 8)
@@ -110,10 +115,10 @@ void receipt(QList<ReportItem> &large, QList<ReportItem> &other)
           << text({140.8, 59.3, 40.0, 3.2}, u"Localidade e Data do Serviço"_s, 8)
           << ReportItem::computed({4.0, 64.0, 134.1, 3.7}, [](const ReportContext &c) -> QString {
                  return serviceLine(c.value(u"Servico"_s).toString(), 1);
-             }).size(9)
+             }).size(9).shrinkToFit()
           << ReportItem::computed({4.0, 68.0, 134.1, 3.7}, [](const ReportContext &c) -> QString {
                  return serviceLine(c.value(u"Servico"_s).toString(), 2);
-             }).size(9)
+             }).size(9).shrinkToFit()
           << field({141.0, 64.0, 40.7, 3.3}, u"Localidade"_s, 8)
           << field({141.0, 68.5, 40.7, 3.3}, u"Data"_s, 8, Fmt::LongDate)
 
@@ -149,7 +154,7 @@ void receipt(QList<ReportItem> &large, QList<ReportItem> &other)
                   u"vínculo empregatício, o valor "_s, 9).italic()
           << text({2.9, 109.5, 178.9, 3.8}, u"correspondente conforme discriminado acima, "_s, 9).italic()
           << placeAndDateItem({3.2, 119.3, 79.1, 4.0})
-          << field({83.3, 123.8, 97.9, 3.7}, u"Nome"_s, 8).align(Qt::AlignHCenter);
+          << field({83.3, 123.8, 97.9, 3.7}, u"Nome"_s, 8).align(Qt::AlignHCenter).shrinkToFit();
 }
 
 // The organization's declaration that it withheld and will pay in the worker's INSS,
@@ -170,11 +175,11 @@ void declaration(ReportBand &band)
     band.add(text({2.6, 149.0, 174.6, 5.8}, u"DECLARAÇÃO DE RETENÇÃO E RECOLHIMENTO DE INSS NA FONTE"_s, 14).bold())
         .add(text({3.4, 160.6, 59.3, 3.4}, u"Nome da Empresa Tomadora do Serviço"_s, 8))
         .add(text({141.3, 160.6, 10.6, 3.2}, u"C.N.P.J."_s, 8))
-        .add(field({3.7, 166.7, 135.5, 4.0}, u"Empresa_1"_s, 9).bold())
+        .add(field({3.7, 166.7, 135.5, 4.0}, u"Empresa_1"_s, 9).bold().shrinkToFit())
         .add(ReportItem::masked({144.5, 166.4, 37.6, 3.7}, u"CNPJ"_s, Format::cnpjMask).size(9))
         .add(text({3.7, 177.5, 60.9, 3.4}, u"Nome do Autonômo Prestador do Serviço"_s, 8))
         .add(text({141.3, 177.5, 7.1, 3.2}, u"C.P.F"_s, 8))
-        .add(field({3.7, 183.6, 135.5, 4.0}, u"Nome"_s, 9).bold())
+        .add(field({3.7, 183.6, 135.5, 4.0}, u"Nome"_s, 9).bold().shrinkToFit())
         .add(ReportItem::masked({144.7, 183.6, 37.6, 3.7}, u"CPF"_s, Format::cpfMask).size(9))
         .add(text({3.4, 190.5, 36.5, 3.4}, u"Documento de Identidade"_s, 8))
         .add(text({51.6, 190.5, 19.1, 3.4}, u"Orgão Emissor"_s, 8))
@@ -203,7 +208,7 @@ void declaration(ReportBand &band)
         .add(money({148.2, 219.9, 32.8, 4.2}, u"INSS"_s, 10).bold())
         .add(placeAndDateItem({4.0, 242.4, 79.1, 4.0}))
         // The organization signs the declaration.
-        .add(field({84.1, 246.9, 97.9, 3.7}, u"Empresa_1"_s, 8).align(Qt::AlignHCenter));
+        .add(field({84.1, 246.9, 97.9, 3.7}, u"Empresa_1"_s, 8).align(Qt::AlignHCenter).shrinkToFit());
 }
 
 Report sheet()

@@ -17,6 +17,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setAlternatingRowColors(true);
     setShowGrid(true);
     setWordWrap(false);
+    // The arrows move between rows; Tab goes on to the window's next control.
+    setTabKeyNavigation(false);
     // The row indicator marks the current row; numbers would not fit it and say
     // nothing in a list kept in name order.
     setVerticalHeader(new RowIndicator(this));

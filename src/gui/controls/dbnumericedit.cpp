@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -68,10 +67,16 @@ void DBNumericEdit::setDecimals(int decimals)
 
 void DBNumericEdit::setAllowNegative(bool allow)
 {
+    // Anything may be typed, a minus sign too: the reading on leaving decides, with
+    // a message, rather than a key that does nothing and leaves "5" for "-5".
+    const Decimal maximum = m_entry.maximum();
     m_entry = NumberEntry(m_entry.decimals(), allow);
-    // Anything else may be typed: the reading on leaving decides, with a message.
-    setValidator(allow ? nullptr
-                       : new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^-]*")), this));
+    m_entry.setMaximum(maximum);
+}
+
+void DBNumericEdit::setMaximum(const Decimal &maximum)
+{
+    m_entry.setMaximum(maximum);
 }
 
 bool DBNumericEdit::isAcceptable() const

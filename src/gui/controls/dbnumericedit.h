@@ -22,8 +22,10 @@ public:
     void setDecimals(int decimals);
     int decimals() const { return m_entry.decimals(); }
     // Amounts, counts and rates of the registers are never negative: a minus sign
-    // cannot be typed unless the field allows it.
+    // is refused, with its message, unless the field allows it.
     void setAllowNegative(bool allow);
+    // The largest value taken (NumberEntry::maximum(): the column's, unless set).
+    void setMaximum(const Decimal &maximum);
     // A computed amount: shown, never typed into, not a tab stop.
     void setComputed(bool computed);
     bool allowsNegative() const { return m_entry.allowsNegative(); }

@@ -2,11 +2,14 @@
 
 #include <QObject>
 
+class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 // Enter and Down arrow move to the next control, Escape and Up arrow to the previous
 // one, in the program's own data-entry windows, the way people fill in forms here.
-// Multi-line edits, grids and trees keep their keys; Enter still presses a button.
+// Multi-line edits and trees keep their keys; Enter on a push button presses it.
+// In a grid the arrows move between rows and Tab leaves it for the next control.
 // Other windows (Qt's file and print dialogs, message boxes, the report preview)
 // keep Enter for themselves.
 class KeyNavigator : public QObject
@@ -22,6 +25,13 @@ public:
     // (a dialog opened from one is a window of its own).
     static bool isEnabledFor(const QWidget *control);
 
-    enum class Move { None, Next, Previous };
+    // Enter in this control presses the button instead of moving on: the last box
+    // of a form that has nothing to save on leaving, a password before "Entrar".
+    static void setEnterButton(QWidget *control, QAbstractButton *button);
+
+    enum class Move { None, Next, Previous, Press };
     static Move moveFor(const QWidget *w, int key);
+
+private:
+    static bool isWindowKey(const QWidget *focus, const QKeyEvent *key);
 };

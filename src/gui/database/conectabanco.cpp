@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -167,9 +169,7 @@ void TConectaBanco::loadSettings()
     EDTUsuario->setText(s.user);
     EDTSenha->setText(s.password);
     EDTCertificado->setText(s.tlsCa);
-    // From here until a successful "Conectar" the program has no database.
-    if (m_dm)
-        m_dm->disconnectMyDB();
+    // The program keeps its database until "Conectar" or "Criar Banco" is pressed.
 }
 
 void TConectaBanco::setStatus(const QString &text)
@@ -195,6 +195,10 @@ void TConectaBanco::connectDatabase()
         messages().error(text);
         return;
     }
+    // Only what connected is kept for the next start.
+    if (!fields().write())
+        messages().error(QStringLiteral("Não foi possível gravar as configurações de conexão em %1.")
+                             .arg(SettingsStore::filePath()));
     messages().message(QStringLiteral("Banco de Dados Conectado com Sucesso, Sistema Deverá Ser Re-Iniciado"));
     close();
     emit restartRequired();
@@ -216,6 +220,19 @@ void TConectaBanco::giveUp()
 }
 
 void TConectaBanco::createDatabase()
+{
+    runScript();
+    // Its boxes and the file dialog gave the frame's activation to another child:
+    // the user goes on here (with the database gone, "Janelas" cannot bring it back).
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    raise();
+    activateWindow();
+}
+
+void TConectaBanco::runScript()
 {
     setStatus(QStringLiteral("Definindo Parametros..."));
     const std::optional<int> port = ConnectionSettings::parsePort(EDTPorta->text());
@@ -267,7 +284,7 @@ void TConectaBanco::createDatabase()
         return;
     }
     m_dm->disconnectMyDB();
-    if (!messages().confirm(QStringLiteral(
+    if (!messages().confirmDefaultNo(QStringLiteral(
             "Confirma a Criação do Banco de Dados do Sistema, Conforme Parametros Informados ? "))) {
         setStatus({});
         messages().information(QStringLiteral("Criação de Banco de Dados Cancelada"));
@@ -279,6 +296,8 @@ void TConectaBanco::createDatabase()
     setEnabled(false);
     ScriptRunner runner(server);
     runner.setSourceAllowed(true);
+    // A script without its own database would write into the server's.
+    runner.setScreen(ScriptRunner::systemDatabasesScreen(target.database));
     runner.setProgress([this](int percent) {
         setStatus(QStringLiteral("Criando Banco de Dados do Sistema - %1%...").arg(percent));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -295,9 +314,8 @@ void TConectaBanco::createDatabase()
 
 void TConectaBanco::closeEvent(QCloseEvent *event)
 {
-    if (!fields().write())
-        messages().error(QStringLiteral("Não foi possível gravar as configurações de conexão em %1.")
-                             .arg(SettingsStore::filePath()));
+    // "Desistir" and the frame's close change nothing: the settings are written by
+    // a successful "Conectar" only.
     emit closed();
     QWidget::closeEvent(event);
 }

@@ -10,8 +10,8 @@ class QStatusBar;
 class TDM;
 
 // Points the program at a server and database, and creates a database from a
-// script. A successful connection asks for the program to start again; the
-// settings are written whenever the dialog closes.
+// script. A successful connection writes the settings and asks for the program to
+// start again; giving up changes nothing.
 class TConectaBanco : public QWidget
 {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     ConnectionSettings fields() const;
 
 public slots:
-    // The settings into the fields; the program lets go of its database.
+    // The settings into the fields; the program keeps its database meanwhile.
     void loadSettings();
     void connectDatabase(); // SpeedButton2, "Conectar"
     void giveUp();          // SpeedButton1, "Desistir"
@@ -43,7 +43,7 @@ public slots:
 
 signals:
     void restartRequired(); // connected: the program must end and start again
-    void closed();          // the settings are written
+    void closed();          // the status line may have changed
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +51,7 @@ protected:
 
 private:
     void setStatus(const QString &text);
+    void runScript(); // "Criar Banco"'s steps
 
     TDM *m_dm;
     bool m_shown = false;

@@ -5,6 +5,8 @@
 #include "core/backup/databaserestore.h"
 #include "core/backup/maintenance.h"
 #include "core/datamodule/tdm.h"
+#include "core/db/connection.h"
+#include "core/db/servererror.h"
 #include "core/messages.h"
 
 #include <QDir>
@@ -97,7 +99,7 @@ void DatabaseCommands::restoreDatabase()
     const QString path = messages().openFile(QStringLiteral("Recuperação de Dados"), openFilter);
     if (path.isEmpty())
         return;
-    if (!messages().confirm(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
+    if (!messages().confirmDefaultNo(QStringLiteral("Os dados atuais serão substituídos pelos do arquivo %1. Confirma?")
                                 .arg(QDir::toNativeSeparators(path))))
         return;
 
@@ -142,10 +144,23 @@ void DatabaseCommands::runMaintenance()
         messages().error(maintenance.error());
         return;
     }
-    if (!messages().confirm(maintenance.confirmation()))
+    if (!messages().confirmDefaultNo(maintenance.confirmation()))
         return;
-    if (maintenance.run(m_dm->MyDB()))
+    // A script may run long on a large table: on a session of its own with the long
+    // time-outs, not the windows' short ones.
+    const QString name = TDM::myDbName + QStringLiteral("-maintenance");
+    QString openError;
+    bool opened = false, ok = false;
+    {
+        QSqlDatabase db = Connection::add(name);
+        opened = m_dm->MyDB().isOpen() && Connection::open(db, DatabaseJob::targetOf(m_dm->MyDB()), &openError);
+        ok = opened && maintenance.run(db);
+    }
+    Connection::remove(name);
+    if (ok)
         messages().message(QStringLiteral("Processamento Efetuado com Sucesso"));
+    else if (!opened)
+        messages().error(openError.isEmpty() ? ServerError::notConnected() : openError);
     else
         messages().error(maintenance.error());
 }

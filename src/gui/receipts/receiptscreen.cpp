@@ -74,7 +74,8 @@ void ReceiptScreen::buildToolbar(const ReceiptMode &mode)
     int x = 388;
     auto box = [&](const char *name, const QString &text) {
         auto *b = named(new QCheckBox(text, PnBotoes), name);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab from the list; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setGeometry(x, 5, b->sizeHint().width(), 18);
         x += b->sizeHint().width() + 4;
         return b;
@@ -146,21 +147,22 @@ void ReceiptScreen::buildPanel(const ReceiptMode &mode)
     EDTProjeto->setUpperCase(true);
     place(PNEdicao, EDTProjeto, u"Projeto/Financiamento"_s, 397, 106 + dy, 132);
 
-    QGroupBox *bruto = group(PNEdicao, u" Valor Bruto "_s, QRect(8, 148 + dy, 124, 58));
+    // The captions stand inside the groups' frames, below their top line.
+    QGroupBox *bruto = group(PNEdicao, u" Valor Bruto "_s, QRect(8, 148 + dy, 124, 64));
     EDTBruto = named(new DBNumericEdit, "EDTBruto");
     EDTBruto->setAllowNegative(true);
-    place(bruto, EDTBruto, QString(), 6, 8, 112);
-    QGroupBox *refs = group(PNEdicao, u" Referências p/ Cálculo do INSS e IR"_s, QRect(138, 148 + dy, 393, 58));
-    EDTINSSRecolhido = amount("EDTINSSRecolhido", refs, u"Base Rec. de INSS"_s, 8, 14, captionGreen);
-    EDTPensao = amount("EDTPensao", refs, u"Pensão Alim. Paga"_s, 138, 14, captionGreen);
-    EDTAdiantamentos = amount("EDTAdiantamentos", refs, u"Outros Vlr. no Mês"_s, 268, 14, captionGreen);
-    QGroupBox *descontos = group(PNEdicao, u" Descontos Calculados "_s, QRect(8, 212 + dy, 393, 58));
-    EDTISS = amount("EDTISS", descontos, u"I.S.S."_s, 8, 14, captionRed);
-    EDTINSS = amount("EDTINSS", descontos, u"I.N.S.S."_s, 138, 14, captionRed);
-    EDTIRPF = amount("EDTIRPF", descontos, u"I.R.R.F."_s, 268, 14, captionRed);
-    QGroupBox *liquido = group(PNEdicao, u" Valor Líquido "_s, QRect(407, 212 + dy, 124, 58));
+    place(bruto, EDTBruto, QString(), 6, 13, 112);
+    QGroupBox *refs = group(PNEdicao, u" Referências p/ Cálculo do INSS e IR"_s, QRect(138, 148 + dy, 393, 64));
+    EDTINSSRecolhido = amount("EDTINSSRecolhido", refs, u"Base Rec. de INSS"_s, 8, 20, captionGreen);
+    EDTPensao = amount("EDTPensao", refs, u"Pensão Alim. Paga"_s, 138, 20, captionGreen);
+    EDTAdiantamentos = amount("EDTAdiantamentos", refs, u"Outros Vlr. no Mês"_s, 268, 20, captionGreen);
+    QGroupBox *descontos = group(PNEdicao, u" Descontos Calculados "_s, QRect(8, 218 + dy, 393, 64));
+    EDTISS = amount("EDTISS", descontos, u"I.S.S."_s, 8, 20, captionRed);
+    EDTINSS = amount("EDTINSS", descontos, u"I.N.S.S."_s, 138, 20, captionRed);
+    EDTIRPF = amount("EDTIRPF", descontos, u"I.R.R.F."_s, 268, 20, captionRed);
+    QGroupBox *liquido = group(PNEdicao, u" Valor Líquido "_s, QRect(407, 218 + dy, 124, 64));
     EDTLiquido = named(new DBNumericEdit, "EDTLiquido");
-    place(liquido, EDTLiquido, QString(), 6, 8, 112);
+    place(liquido, EDTLiquido, QString(), 6, 13, 112);
     QFont bold = EDTLiquido->font();
     bold.setBold(true);
     EDTLiquido->setFont(bold);
@@ -204,6 +206,7 @@ void ReceiptScreen::buildPanel(const ReceiptMode &mode)
         ExitWatcher::watch(EDTEmpresa, [c] { c->organizationChosen(); });
     if (EDTAutonomo)
         ExitWatcher::watch(EDTAutonomo, [c] { c->workerChosen(); });
+    ExitWatcher::watch(EDTData, [c] { c->dateEntered(); });
     ExitWatcher::watch(EDTProjeto, [c] { c->projectEntered(); });
     ExitWatcher::watch(EDTBruto, [c] { c->grossEntered(); });
     ExitWatcher::watch(EDTINSSRecolhido, [c] { c->inssPaidEntered(); });
@@ -230,6 +233,10 @@ void ReceiptScreen::buildGrid(const ReceiptMode &mode)
         ClonarRecibo1 = PopupMenu1->addAction(u"Clonar Recibo"_s);
         ClonarRecibo1->setObjectName(u"ClonarRecibo1"_s);
         connect(ClonarRecibo1, &QAction::triggered, m_receipts, &ReceiptController::cloneReceipt);
+        // The clone from the list by keyboard, too.
+        ClonarRecibo1->setShortcut(Qt::CTRL | Qt::Key_D);
+        ClonarRecibo1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(ClonarRecibo1);
         DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(DBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
             if (DBGrid->isEnabled())
@@ -244,6 +251,8 @@ void ReceiptScreen::showPanel(bool visible)
     // The list is read again by the filters: not while a receipt is in the panel.
     if (EDTAtual)
         EDTAtual->setEnabled(!visible);
+    if (ClonarRecibo1)
+        ClonarRecibo1->setEnabled(!visible);
 }
 
 bool ReceiptScreen::acceptTyping()

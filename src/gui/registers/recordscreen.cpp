@@ -9,11 +9,18 @@
 #include "gui/controls/keynavigator.h"
 #include "gui/controls/windowlayout.h"
 
+#include <QAction>
 #include <QCloseEvent>
+
+#include <algorithm>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,12 +79,25 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    PNEdicao = new QFrame(this);
+    // The panel stands over the grid at its own place; in a window made smaller
+    // (tiled, dragged) it scrolls instead of losing its lower fields.
+    m_panelArea = new QScrollArea(this);
+    m_panelArea->setObjectName(QStringLiteral("panelArea"));
+    m_panelArea->setFrameShape(QFrame::NoFrame);
+    m_panelArea->setWidgetResizable(false);
+    m_panelArea->setFocusPolicy(Qt::NoFocus);
+    m_panelArea->hide();
+    PNEdicao = new QFrame;
     PNEdicao->setObjectName(QStringLiteral("PNEdicao"));
     PNEdicao->setFrameShape(QFrame::Panel);
     PNEdicao->setFrameShadow(QFrame::Sunken);
     PNEdicao->setAutoFillBackground(true);
+    m_panelArea->setWidget(PNEdicao);
     PNEdicao->hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && PNEdicao->isAncestorOf(now))
+            m_panelArea->ensureWidgetVisible(now, 8, 8);
+    });
     lbTop = new QLabel(PNEdicao);
     lbTop->setObjectName(QStringLiteral("lbTop"));
     lbTop->setAlignment(Qt::AlignCenter);
@@ -96,6 +116,40 @@ RecordScreen::RecordScreen(QWidget *parent) : QWidget(parent)
     Funcoes->setInterval(50);
     connect(Funcoes, &QTimer::timeout, this, &RecordScreen::updateButtons);
     Funcoes->start();
+    addKeys();
+}
+
+// The same keys in every register and receipt window: the toolbar without the mouse.
+void RecordScreen::addKeys()
+{
+    addKey(BTInclui, Qt::Key_Insert, QStringLiteral("Insert"));
+    addKey(BTAltera, Qt::Key_F2, QStringLiteral("F2"));
+    addKey(BTExclui, Qt::CTRL | Qt::Key_Delete, QStringLiteral("Ctrl+Delete"));
+    addKey(BTDesiste, Qt::CTRL | Qt::Key_Z, QStringLiteral("Ctrl+Z"));
+    addKey(BTGrava, Qt::CTRL | Qt::Key_S, QStringLiteral("Ctrl+S"));
+    addKey(BTImprime, Qt::CTRL | Qt::Key_P, QStringLiteral("Ctrl+P"));
+    addKey(BTFiltra, Qt::CTRL | Qt::Key_F, QStringLiteral("Ctrl+F"));
+    addKey(Qt::Key_F5, [this] { rereadList(); });
+}
+
+QAction *RecordScreen::addKey(const QKeySequence &key, const std::function<void()> &run)
+{
+    auto *action = new QAction(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+}
+
+QAction *RecordScreen::addKey(QToolButton *button, const QKeySequence &key, const QString &keyName)
+{
+    button->setToolTip(button->toolTip() + QStringLiteral(" (") + keyName + u')');
+    return addKey(key, [this, button] {
+        updateButtons(); // the toolbar as the state is now, not as the timer last saw it
+        if (!button->isHidden() && button->isEnabled())
+            button->click();
+    });
 }
 
 RecordScreen::~RecordScreen() = default;
@@ -133,7 +187,9 @@ void RecordScreen::setup(RecordController *controller)
 
 void RecordScreen::setPanel(const QString &title, const QRect &geometry)
 {
-    PNEdicao->setGeometry(geometry);
+    m_panelPlace = geometry;
+    PNEdicao->setFixedSize(geometry.size());
+    placePanel();
     lbTop->setText(title);
     lbTop->setGeometry(2, 2, geometry.width() - 4, 20);
     lbStatus->setGeometry(2, geometry.height() - 18, geometry.width() - 4, 16);
@@ -186,7 +242,8 @@ void RecordScreen::showPanel(bool visible)
 {
     if (visible) {
         PNEdicao->show();
-        PNEdicao->raise();
+        m_panelArea->show();
+        m_panelArea->raise();
         DBGrid->setEnabled(false);
     } else {
         // Take the focus out first, so no field of the panel counts as left by the user.
@@ -194,7 +251,41 @@ void RecordScreen::showPanel(bool visible)
         if (PNEdicao->isAncestorOf(focusWidget()))
             DBGrid->setFocus(Qt::OtherFocusReason);
         PNEdicao->hide();
+        m_panelArea->hide();
     }
+}
+
+QRect RecordScreen::panelArea() const
+{
+    return m_panelArea->geometry();
+}
+
+void RecordScreen::placePanel()
+{
+    if (m_panelPlace.isEmpty())
+        return;
+    // The room between the toolbar and the status bar.
+    const QRect room(0, PnBotoes->geometry().bottom() + 1, width(),
+                     StatusBar1->geometry().top() - PnBotoes->geometry().bottom() - 1);
+    QSize size = m_panelPlace.size();
+    const int bar = m_panelArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool tooWide = size.width() > room.width();
+    const bool tooHigh = size.height() > room.height();
+    // A scroll bar takes room from the other direction.
+    size = size.boundedTo(room.size());
+    if (tooWide && !tooHigh)
+        size.rheight() = std::min(room.height(), m_panelPlace.height() + bar);
+    if (tooHigh && !tooWide)
+        size.rwidth() = std::min(room.width(), m_panelPlace.width() + bar);
+    const int x = std::clamp(m_panelPlace.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int y = std::clamp(m_panelPlace.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    m_panelArea->setGeometry(QRect(QPoint(x, y), size));
+}
+
+void RecordScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanel();
 }
 
 bool RecordScreen::acceptTyping()
@@ -247,6 +338,7 @@ void RecordScreen::abandon() { m_controller->abandon(); }
 void RecordScreen::save() { m_controller->save(); }
 void RecordScreen::print() { m_controller->print(); }
 void RecordScreen::startFilter() { m_controller->startFilter(); }
+void RecordScreen::rereadList() { m_controller->reread(); }
 
 void RecordScreen::setVisible(bool visible)
 {
@@ -259,6 +351,8 @@ void RecordScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown && m_controller) {
         m_shown = true;
+        // A new window takes the keys at once, also with an empty list.
+        DBGrid->setFocus(Qt::OtherFocusReason);
         m_controller->show();
         updateButtons();
     }

@@ -4,11 +4,16 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class DataGrid;
+class QAction;
+class QKeySequence;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 class QToolButton;
@@ -25,6 +30,9 @@ public:
     ~RecordScreen() override;
 
     RecordController *controller() const { return m_controller; }
+    // Where the edit panel stands in the window: its own place, or the part of it
+    // the window has room for (scrolling the rest).
+    QRect panelArea() const;
     RecordState state() const { return m_controller ? m_controller->state() : RecordState::Unopened; }
 
     QFrame *PnBotoes;
@@ -57,6 +65,7 @@ public slots:
     void save();                  // BTGrava
     void print();                 // BTImprime
     void startFilter();           // BTFiltra
+    void rereadList();            // F5
 
 protected:
     // Called by the register's constructor once its panel is built.
@@ -78,12 +87,23 @@ protected:
     }
 
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // A key that does what a toolbar button does, while that button is offered;
+    // the button's hint names the key.
+    QAction *addKey(QToolButton *button, const QKeySequence &key, const QString &keyName);
+    // A key of this window, also when a field that would use it has the focus.
+    QAction *addKey(const QKeySequence &key, const std::function<void()> &run);
+
 private:
     QToolButton *toolButton(const char *name, const QIcon &icon, const QString &hint, int left);
+    void addKeys();
+    void placePanel();
+    QScrollArea *m_panelArea = nullptr; // holds PNEdicao
+    QRect m_panelPlace;                 // the panel's own place
     RecordController *m_controller = nullptr;
     bool m_shown = false;
 };

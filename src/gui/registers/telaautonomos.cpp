@@ -6,6 +6,7 @@
 #include "core/reports/registerlist.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcheckbox.h"
+#include "gui/controls/dbdateedit.h"
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbmaskedit.h"
 #include "gui/controls/dbnumericedit.h"
@@ -33,22 +34,26 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     Autonomos->setInsertSql(QStringLiteral(
         "INSERT INTO autonomos\n"
         "  (Codigo, Nome, CPF, INSS, Identidade, OrgaoEmissor, ISSNumero, DESCINSS, DESCDependentes, DescPensao, "
-        "Servico, Valor, Endereco, Localidade, Transportador, Aposentado)\nVALUES\n"
+        "Servico, Valor, Endereco, Localidade, Transportador, Aposentado, DataNascimento, CBO, INSSOutraFonte, "
+        "INSSOutraCategoria)\nVALUES\n"
         "  (:Codigo, :Nome, :CPF, :INSS, :Identidade, :OrgaoEmissor, :ISSNumero, :DESCINSS, :DESCDependentes, "
-        ":DescPensao, :Servico, :Valor, :Endereco, :Localidade, :Transportador, :Aposentado)"));
+        ":DescPensao, :Servico, :Valor, :Endereco, :Localidade, :Transportador, :Aposentado, :DataNascimento, :CBO, "
+        ":INSSOutraFonte, :INSSOutraCategoria)"));
     Autonomos->setUpdateSql(QStringLiteral(
         "UPDATE autonomos\nSET\n"
         "  Codigo = :Codigo, Nome = :Nome, CPF = :CPF, INSS = :INSS, Identidade = :Identidade, "
         "OrgaoEmissor = :OrgaoEmissor, ISSNumero = :ISSNumero, DESCINSS = :DESCINSS, "
         "DESCDependentes = :DESCDependentes, DescPensao = :DescPensao, Servico = :Servico, Valor = :Valor, "
         "Endereco = :Endereco, Localidade = :Localidade, Transportador = :Transportador, "
-        "Aposentado = :Aposentado\nWHERE\n  Codigo = :Old_Codigo"));
+        "Aposentado = :Aposentado, DataNascimento = :DataNascimento, CBO = :CBO, INSSOutraFonte = :INSSOutraFonte, "
+        "INSSOutraCategoria = :INSSOutraCategoria\nWHERE\n  Codigo = :Old_Codigo"));
     Autonomos->setDeleteSql(QStringLiteral("DELETE FROM autonomos\nWHERE\n  Codigo = :Old_Codigo"));
     Autonomos->setRefreshSql(QStringLiteral(
         "SELECT autonomos.Codigo, autonomos.Nome, autonomos.CPF, autonomos.INSS, autonomos.Identidade, "
         "autonomos.OrgaoEmissor, autonomos.ISSNumero, autonomos.DESCINSS, autonomos.DESCDependentes, "
         "autonomos.DescPensao, autonomos.Servico, autonomos.Valor, autonomos.Endereco, autonomos.Localidade, "
-        "autonomos.Transportador, autonomos.Aposentado FROM autonomos\nWHERE\n  autonomos.Codigo = :Codigo\n"
+        "autonomos.Transportador, autonomos.Aposentado, autonomos.DataNascimento, autonomos.CBO, "
+        "autonomos.INSSOutraFonte, autonomos.INSSOutraCategoria FROM autonomos\nWHERE\n  autonomos.Codigo = :Codigo\n"
         "ORDER BY NOME"));
     Autonomos->setKeyFields({QStringLiteral("Codigo")});
 
@@ -59,7 +64,7 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     DBGrid->setToolTip(QStringLiteral("Botão Direito do Mouse para o Menu de Opções"));
 
     // The edit panel, fields in tab order.
-    setPanel(QStringLiteral("Dados do Autonomo"), QRect(42, 88, 599, 318));
+    setPanel(QStringLiteral("Dados do Autonomo"), QRect(42, 60, 599, 386));
     EDTCPF = named(new DBMaskEdit, "EDTCPF");
     EDTCPF->setEditMask(Format::cpfMask);
     place(PNEdicao, EDTCPF, QStringLiteral("CPF"), 10, 28, 115);
@@ -93,14 +98,29 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     DBEdit3->setMaxLength(60);
     place(endereco, DBEdit3, QStringLiteral("Cep, Cidade, Estado e Telefone"), 10, 54, 547);
 
-    QGroupBox *valores = group(PNEdicao, QStringLiteral(" Valores de Referência "), QRect(8, 212, 180, 64));
+    QGroupBox *esocial = group(PNEdicao, QStringLiteral(" eSocial "), QRect(8, 212, 583, 64));
+    EDTNascimento = named(new DBDateEdit, "EDTNascimento");
+    place(esocial, EDTNascimento, QStringLiteral("Data de Nascimento"), 10, 16, 100);
+    EDTCBO = named(new DBEdit, "EDTCBO");
+    EDTCBO->setMaxLength(6);
+    EDTCBO->setToolTip(QStringLiteral("Código Brasileiro de Ocupações, 6 dígitos"));
+    place(esocial, EDTCBO, QStringLiteral("CBO"), 124, 16, 60);
+    EDTOutraFonte = named(new DBEdit, "EDTOutraFonte");
+    EDTOutraFonte->setMaxLength(14);
+    EDTOutraFonte->setToolTip(QStringLiteral("CNPJ ou CPF de quem já recolheu o INSS (Base Rec. de INSS no recibo)"));
+    place(esocial, EDTOutraFonte, QStringLiteral("INSS já recolhido por (CNPJ/CPF)"), 198, 16, 190);
+    EDTOutraCategoria = named(new DBEdit, "EDTOutraCategoria");
+    EDTOutraCategoria->setMaxLength(3);
+    place(esocial, EDTOutraCategoria, QStringLiteral("Categoria lá"), 400, 16, 70);
+
+    QGroupBox *valores = group(PNEdicao, QStringLiteral(" Valores de Referência "), QRect(8, 280, 180, 64));
     EDTINSSValor = named(new DBNumericEdit, "EDTINSSValor");
     place(valores, EDTINSSValor, QStringLiteral("INSS Rec. (Base)"), 10, 16, 85);
     EDTDependentes = named(new DBNumericEdit, "EDTDependentes");
     EDTDependentes->setDecimals(0);
     place(valores, EDTDependentes, QStringLiteral("Dep. no IRPF"), 104, 16, 63);
 
-    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo "), QRect(194, 212, 397, 64));
+    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo "), QRect(194, 280, 397, 64));
     EDTValorFixo = named(new DBNumericEdit, "EDTValorFixo");
     place(servico, EDTValorFixo, QStringLiteral("Valor"), 10, 16, 70);
     EDTServicoFixo = named(new DBEdit, "EDTServicoFixo");
@@ -108,7 +128,8 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     place(servico, EDTServicoFixo, QStringLiteral("Descrição do Serviço"), 88, 16, 294);
 
     const QList<QWidget *> order = {EDTCPF, EDTNome, EDTINSS, EDTRG, EDTEmissor, EDTISS, EDTTransportador,
-                                    EDTAPosentado, DBEdit2, DBEdit3, EDTINSSValor, EDTDependentes,
+                                    EDTAPosentado, DBEdit2, DBEdit3, EDTNascimento, EDTCBO, EDTOutraFonte,
+                                    EDTOutraCategoria, EDTINSSValor, EDTDependentes,
                                     EDTValorFixo, EDTServicoFixo};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
@@ -123,6 +144,10 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     EDTAPosentado->bind(Autonomos, QStringLiteral("Aposentado"));
     DBEdit2->bind(Autonomos, QStringLiteral("ENDERECO"));
     DBEdit3->bind(Autonomos, QStringLiteral("LOCALIDADE"));
+    EDTNascimento->bind(Autonomos, QStringLiteral("DataNascimento"));
+    EDTCBO->bind(Autonomos, QStringLiteral("CBO"));
+    EDTOutraFonte->bind(Autonomos, QStringLiteral("INSSOutraFonte"));
+    EDTOutraCategoria->bind(Autonomos, QStringLiteral("INSSOutraCategoria"));
     EDTINSSValor->bind(Autonomos, QStringLiteral("DESCINSS"));
     EDTDependentes->bind(Autonomos, QStringLiteral("DESCDEPENDENTES"));
     EDTValorFixo->bind(Autonomos, QStringLiteral("VALOR"));

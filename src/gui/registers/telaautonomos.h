@@ -3,6 +3,7 @@
 #include "gui/registers/recordscreen.h"
 
 class DBCheckBox;
+class DBDateEdit;
 class DBEdit;
 class DBMaskEdit;
 class DBNumericEdit;
@@ -21,6 +22,8 @@ public:
     DBMaskEdit *EDTCPF;
     DBEdit *EDTNome, *EDTINSS, *EDTRG, *EDTEmissor, *EDTISS, *DBEdit2, *DBEdit3, *EDTServicoFixo;
     DBCheckBox *EDTTransportador, *EDTAPosentado;
+    DBDateEdit *EDTNascimento;
+    DBEdit *EDTCBO, *EDTOutraFonte, *EDTOutraCategoria; // eSocial
     DBNumericEdit *EDTINSSValor, *EDTDependentes, *EDTValorFixo;
 
     void runListReport() override;

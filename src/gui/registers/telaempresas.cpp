@@ -30,15 +30,19 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     Empresas->setObjectName(QStringLiteral("Empresas"));
     Empresas->setSql(QStringLiteral("Select * from empresas\norder by Empresa"));
     Empresas->setInsertSql(QStringLiteral(
-        "INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS)\nVALUES\n"
-        "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS)"));
+        "INSERT INTO empresas\n  (Codigo, Empresa, CNPJ, Localidade, Servico, Valor, IsentaINSS, Lotacao, AmbienteESocial, "
+        "Responsavel)\nVALUES\n"
+        "  (:Codigo, :Empresa, :CNPJ, :Localidade, :Servico, :Valor, :IsentaINSS, :Lotacao, :AmbienteESocial, "
+        ":Responsavel)"));
     Empresas->setUpdateSql(QStringLiteral(
         "UPDATE empresas\nSET\n  Codigo = :Codigo, Empresa = :Empresa, CNPJ = :CNPJ, Localidade = :Localidade, "
-        "Servico = :Servico, Valor = :Valor, IsentaINSS = :IsentaINSS\nWHERE\n  Codigo = :Old_Codigo"));
+        "Servico = :Servico, Valor = :Valor, IsentaINSS = :IsentaINSS, Lotacao = :Lotacao, "
+        "AmbienteESocial = :AmbienteESocial, Responsavel = :Responsavel\nWHERE\n  Codigo = :Old_Codigo"));
     Empresas->setDeleteSql(QStringLiteral("DELETE FROM empresas\nWHERE\n  Codigo = :Old_Codigo"));
     Empresas->setRefreshSql(QStringLiteral(
         "SELECT empresas.Codigo, empresas.Empresa, empresas.CNPJ, empresas.Localidade, empresas.Servico, "
-        "empresas.Valor, empresas.IsentaINSS FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"));
+        "empresas.Valor, empresas.IsentaINSS, empresas.Lotacao, empresas.AmbienteESocial, "
+        "empresas.Responsavel FROM empresas\nWHERE\n  empresas.Codigo = :Codigo\nORDER BY EMPRESA"));
     Empresas->setKeyFields({QStringLiteral("Codigo")});
 
     RelEmp = new Query(TDM::myDbName, this);
@@ -47,7 +51,7 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
 
     DBGrid->setToolTip(QStringLiteral("Botão Direito do Mouse para o Menu de Opções"));
 
-    setPanel(QStringLiteral("Dados da Organização"), QRect(42, 133, 599, 223));
+    setPanel(QStringLiteral("Dados da Organização"), QRect(42, 133, 599, 293));
     EDTCPF = named(new DBMaskEdit, "EDTCPF");
     EDTCPF->setEditMask(Format::cnpjMask);
     place(PNEdicao, EDTCPF, QStringLiteral("CNPJ"), 10, 28, 115);
@@ -61,14 +65,29 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     EDTTransportador = named(new DBCheckBox(QStringLiteral("Isenta INSS"), PNEdicao), "EDTTransportador");
     EDTTransportador->setGeometry(462, 86, 120, 17);
 
-    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo/Padrão "), QRect(8, 114, 583, 66));
+    QGroupBox *esocial = group(PNEdicao, QStringLiteral(" eSocial "), QRect(8, 114, 583, 66));
+    EDTLotacao = named(new DBEdit, "EDTLotacao");
+    EDTLotacao->setMaxLength(30);
+    EDTLotacao->setToolTip(QStringLiteral("Código da lotação tributária informado no S-1020"));
+    place(esocial, EDTLotacao, QStringLiteral("Lotação (S-1020)"), 10, 18, 200);
+    EDTAmbiente = named(new DBCheckBox(QStringLiteral("Produção (sem marca: produção restrita)"), esocial),
+                        "EDTAmbiente");
+    EDTAmbiente->setGeometry(230, 36, 330, 17);
+
+    // Signs the yearly income statements the organization hands its workers.
+    EDTResponsavel = named(new DBEdit, "EDTResponsavel");
+    EDTResponsavel->setUpperCase(true);
+    EDTResponsavel->setMaxLength(60);
+    place(PNEdicao, EDTResponsavel, QStringLiteral("Responsável pelos Comprovantes de Rendimentos"), 10, 182, 438);
+    QGroupBox *servico = group(PNEdicao, QStringLiteral(" Serviço Fixo/Padrão "), QRect(8, 222, 583, 66));
     EDTValorFixo = named(new DBNumericEdit, "EDTValorFixo");
     place(servico, EDTValorFixo, QStringLiteral("Valor"), 10, 18, 70);
     EDTServicoFixo = named(new DBEdit, "EDTServicoFixo");
     EDTServicoFixo->setMaxLength(80);
     place(servico, EDTServicoFixo, QStringLiteral("Descrição do Serviço"), 88, 18, 459);
 
-    const QList<QWidget *> order = {EDTCPF, EDTNome, EDTLocalidade, EDTTransportador, EDTValorFixo, EDTServicoFixo};
+    const QList<QWidget *> order = {EDTCPF,     EDTNome,     EDTLocalidade, EDTTransportador,
+                                    EDTLotacao, EDTAmbiente, EDTResponsavel, EDTValorFixo,  EDTServicoFixo};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -76,8 +95,11 @@ TTelaEmpresas::TTelaEmpresas(QWidget *parent) : RecordScreen(parent)
     EDTNome->bind(Empresas, QStringLiteral("Empresa"));
     EDTLocalidade->bind(Empresas, QStringLiteral("Localidade"));
     EDTTransportador->bind(Empresas, QStringLiteral("IsentaINSS"));
+    EDTLotacao->bind(Empresas, QStringLiteral("Lotacao"));
+    EDTAmbiente->bind(Empresas, QStringLiteral("AmbienteESocial"));
     EDTValorFixo->bind(Empresas, QStringLiteral("VALOR"));
     EDTServicoFixo->bind(Empresas, QStringLiteral("SERVICO"));
+    EDTResponsavel->bind(Empresas, QStringLiteral("Responsavel"));
 
     const auto documentCheck =
         DocumentValidator::attach(EDTCPF, DocumentValidator::Kind::Cnpj, [this] { refuseDocument(); });

@@ -21,6 +21,9 @@ public:
     DBMaskEdit *EDTCPF;
     DBEdit *EDTNome, *EDTLocalidade, *EDTServicoFixo;
     DBCheckBox *EDTTransportador;
+    DBEdit *EDTLotacao;       // eSocial: the S-1020 workplace
+    DBCheckBox *EDTAmbiente; // eSocial production, else the restricted one
+    DBEdit *EDTResponsavel;  // signs the income statements
     DBNumericEdit *EDTValorFixo;
 
     void runListReport() override;

@@ -7,8 +7,12 @@
 #include "gui/controls/dbradiogroup.h"
 #include "gui/controls/keynavigator.h"
 #include "core/messages.h"
+#include "core/db/taxtablesupgrade.h"
+#include "core/taxes/taxtableeditor.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -20,24 +24,17 @@ const QString TTelaParametros::caption = QStringLiteral(" TOLVERA - [ TABELAS E 
 
 namespace {
 
-const QStringList kColumns = {
-    QStringLiteral("Registro"), QStringLiteral("RPANumero"),
-    QStringLiteral("IR1Valor"), QStringLiteral("IR2Valor"), QStringLiteral("IR3Valor"), QStringLiteral("IR4Valor"),
-    QStringLiteral("IR5Valor"), QStringLiteral("IR1Aliquota"), QStringLiteral("IR2Aliquota"),
-    QStringLiteral("IR3Aliquota"), QStringLiteral("IR4Aliquota"), QStringLiteral("IR5Aliquota"),
-    QStringLiteral("IR1Deducao"), QStringLiteral("IR2Deducao"), QStringLiteral("IR3Deducao"),
-    QStringLiteral("IR4Deducao"), QStringLiteral("IR5Deducao"), QStringLiteral("IRDependente"),
-    QStringLiteral("IRAposentadoria"), QStringLiteral("ISS"), QStringLiteral("INSSMin"), QStringLiteral("INSSMax"),
-    QStringLiteral("INSSAliquota1"), QStringLiteral("INSSAliquota2"), QStringLiteral("INSSTranportador"),
-    QStringLiteral("Configuracao"), QStringLiteral("ImpressaoRPA"), QStringLiteral("LocalidadePadrao"),
-    QStringLiteral("IRDescontoSimplificado"), QStringLiteral("IRReducaoAte"), QStringLiteral("IRReducaoMaxima"),
-    QStringLiteral("IRReducaoParcialAte"), QStringLiteral("IRReducaoConstante"),
-    QStringLiteral("IRReducaoCoeficiente")};
+// The settings of the row; the law's values live in the tax tables by date.
+const QStringList kColumns = {QStringLiteral("Registro"),      QStringLiteral("RPANumero"),
+                              QStringLiteral("ISS"),           QStringLiteral("Configuracao"),
+                              QStringLiteral("ImpressaoRPA"),  QStringLiteral("LocalidadePadrao")};
 
 // The group of the 2026 income-tax rules stands between the IRPF table and the
-// settings, which move right by its width.
+// settings, which move right by its width; the choice of the table's date takes a
+// row above the groups.
 constexpr int reducaoWidth = 150;
 constexpr int shift = reducaoWidth + 6;
+constexpr int dy = 34;
 
 QLabel *label(QWidget *parent, const QString &text, int x, int y)
 {
@@ -57,13 +54,14 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     tahoma.setPointSize(8);
     setFont(tahoma);
-    setFixedSize(675 + shift, 365);
+    setFixedSize(675 + shift, 365 + dy);
     KeyNavigator::enableFor(this);
 
     // The table object: every column of the row, written back by its key as read.
     Parametros = new Query(TDM::myDbName, this);
     Parametros->setObjectName(QStringLiteral("Parametros"));
-    Parametros->setSql(QStringLiteral("Select * from parametros"));
+    Parametros->setSql(QStringLiteral("Select ") + kColumns.join(QStringLiteral(", "))
+                       + QStringLiteral(" from parametros"));
     Parametros->setKeyFields({QStringLiteral("Registro")});
     QStringList params, sets;
     for (const QString &c : kColumns) {
@@ -75,8 +73,11 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     Parametros->setUpdateSql(QStringLiteral("UPDATE parametros\nSET\n  ") + sets.join(QStringLiteral(", "))
                              + QStringLiteral("\nWHERE\n  Registro = :Old_Registro"));
 
+    m_taxes = new TaxTableEditor(TDM::myDbName, this);
+    buildTableChoice();
+
     QGroupBox *inss = new QGroupBox(QStringLiteral(" Tabela de INSS "), this);
-    inss->setGeometry(8, 8, 177, 187);
+    inss->setGeometry(8, 8 + dy, 177, 187);
     EDTINSSMin = number(inss, "EDTINSSMin", QStringLiteral("INSSMin"), QStringLiteral("Valor Minimo"), 12, 18, 68, 2);
     EDTINSSAliquota1 = number(inss, "EDTINSSAliquota1", QStringLiteral("INSSAliquota1"), QStringLiteral("Aliq.c/ Desc."),
                               12, 66, 52, 1, true);
@@ -87,11 +88,11 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
                                  QStringLiteral("Aliq. Transportador"), 43, 116, 90, 1, true);
 
     QGroupBox *iss = new QGroupBox(QStringLiteral(" Desconto ISS "), this);
-    iss->setGeometry(8, 205, 177, 66);
+    iss->setGeometry(8, 205 + dy, 177, 66);
     EDTISS = number(iss, "EDTISS", QStringLiteral("ISS"), QStringLiteral("ISS"), 12, 18, 50, 1, true);
 
     QGroupBox *irpf = new QGroupBox(QStringLiteral(" Tabela de IRPF"), this);
-    irpf->setGeometry(191, 8, 299, 282);
+    irpf->setGeometry(191, 8 + dy, 299, 282);
     for (int i = 0; i < 5; ++i) {
         const QString n = QString::number(i + 1);
         const int y = 16 + i * 40;
@@ -111,7 +112,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     // Empty fields leave the rules off.
     QGroupBox *reducao = new QGroupBox(QStringLiteral(" Redução do IR "), this);
     reducao->setObjectName(QStringLiteral("GBReducao"));
-    reducao->setGeometry(496, 8, reducaoWidth, 282);
+    reducao->setGeometry(496, 8 + dy, reducaoWidth, 282);
     const struct { DBNumericEdit **edit; const char *field; QString caption; int decimals; } reducaoFields[] = {
         {&EDTIRDescontoSimplificado, "IRDescontoSimplificado", QStringLiteral("Desconto Simplificado"), 2},
         {&EDTIRReducaoAte, "IRReducaoAte", QStringLiteral("Redução Total até"), 2},
@@ -130,7 +131,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 
     RGConfiguracao = new DBRadioGroup(QStringLiteral(" Tipo de Configuração "), this);
     RGConfiguracao->setObjectName(QStringLiteral("RGConfiguracao"));
-    RGConfiguracao->setGeometry(496 + shift, 8, 166, 62);
+    RGConfiguracao->setGeometry(496 + shift, 8 + dy, 166, 62);
     RGConfiguracao->addChoice(QStringLiteral("Organização"), QStringLiteral("O"));
     RGConfiguracao->addChoice(QStringLiteral("Autonomo"), QStringLiteral("A"));
     RGConfiguracao->addChoice(QStringLiteral("Multi"), QStringLiteral("M"));
@@ -138,14 +139,14 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 
     RGImpressao = new DBRadioGroup(QStringLiteral(" Impressão do RPA "), this);
     RGImpressao->setObjectName(QStringLiteral("RGImpressao"));
-    RGImpressao->setGeometry(497 + shift, 83, 166, 65);
+    RGImpressao->setGeometry(497 + shift, 83 + dy, 166, 65);
     RGImpressao->addChoice(QStringLiteral("RPA em 1 Via"), QStringLiteral("1"));
     RGImpressao->addChoice(QStringLiteral("RPA em 2 Vias"), QStringLiteral("2"));
     RGImpressao->addChoice(QStringLiteral("RPA e Declaração INSS"), QStringLiteral("D"));
     RGImpressao->bind(Parametros, QStringLiteral("ImpressaoRPA"));
 
     QGroupBox *numero = new QGroupBox(QStringLiteral(" Número Inicial "), this);
-    numero->setGeometry(496 + shift, 154, 163, 65);
+    numero->setGeometry(496 + shift, 154 + dy, 163, 65);
     label(numero, QStringLiteral("RPA No."), 12, 18);
     EDTRPANumero = new DBEdit(numero);
     EDTRPANumero->setObjectName(QStringLiteral("EDTRPANumero"));
@@ -156,7 +157,7 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
     // Kept in the row but not offered for editing.
     GBLocalidade = new QGroupBox(QStringLiteral(" Localidade Padrão "), this);
     GBLocalidade->setObjectName(QStringLiteral("GBLocalidade"));
-    GBLocalidade->setGeometry(496 + shift, 221, 163, 68);
+    GBLocalidade->setGeometry(496 + shift, 221 + dy, 163, 68);
     label(GBLocalidade, QStringLiteral("Localidade"), 8, 18);
     EDTLocalidade = new DBEdit(GBLocalidade);
     EDTLocalidade->setObjectName(QStringLiteral("EDTLocalidade"));
@@ -166,19 +167,19 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
 
     SpeedButton4 = new QPushButton(QStringLiteral("Confirma"), this);
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setGeometry(237 + shift / 2, 302, 91, 31);
+    SpeedButton4->setGeometry(237 + shift / 2, 302 + dy, 91, 31);
     connect(SpeedButton4, &QPushButton::clicked, this, &TTelaParametros::confirm);
     SpeedButton5 = new QPushButton(QStringLiteral("Cancela"), this);
     SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setGeometry(347 + shift / 2, 302, 91, 31);
+    SpeedButton5->setGeometry(347 + shift / 2, 302 + dy, 91, 31);
     connect(SpeedButton5, &QPushButton::clicked, this, &TTelaParametros::cancel);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 365 - 20, 675 + shift, 20);
+    StatusBar1->setGeometry(0, 365 + dy - 20, 675 + shift, 20);
 
-    QList<QWidget *> order = {EDTINSSMin, EDTINSSAliquota1, EDTINSSMax, EDTINSSAliquota2, EDTINSSTranportador, EDTISS};
+    QList<QWidget *> order = {CBVigencia, EDTINSSMin, EDTINSSAliquota1, EDTINSSMax, EDTINSSAliquota2, EDTINSSTranportador, EDTISS};
     for (int i = 0; i < 5; ++i)
         order << EDTIRValor[i] << EDTIRAliquota[i] << EDTIRDeducao[i];
     order << EDTIRDependente << EDTIRAposentadoria << EDTIRDescontoSimplificado << EDTIRReducaoAte
@@ -187,9 +188,76 @@ TTelaParametros::TTelaParametros(QWidget *parent) : QWidget(parent)
         order << b;
     for (QRadioButton *b : RGImpressao->choices())
         order << b;
-    order << EDTRPANumero << SpeedButton4 << SpeedButton5;
+    order << EDTRPANumero << SpeedButton4 << SpeedButton5 << BTNovaVigencia << BTExcluiVigencia << BTTabelasOficiais;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void TTelaParametros::buildTableChoice()
+{
+    label(this, QStringLiteral("Vigência da Tabela"), 8, 14);
+    CBVigencia = new QComboBox(this);
+    CBVigencia->setObjectName(QStringLiteral("CBVigencia"));
+    CBVigencia->setGeometry(110, 10, 100, 22);
+    const auto button = [this](const char *name, const QString &text, int x, int w, void (TTelaParametros::*slot)()) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 9, w, 24);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    BTNovaVigencia = button("BTNovaVigencia", QStringLiteral("Nova Vigência"), 220, 110, &TTelaParametros::addTable);
+    BTExcluiVigencia =
+        button("BTExcluiVigencia", QStringLiteral("Excluir Vigência"), 336, 110, &TTelaParametros::removeTable);
+    BTTabelasOficiais = button("BTTabelasOficiais", QStringLiteral("Incluir Tabelas Oficiais 2024–2026"), 452, 230,
+                               &TTelaParametros::installOfficialTables);
+    connect(CBVigencia, &QComboBox::activated, this, [this](int index) {
+        const QDate chosen = CBVigencia->itemData(index).toDate();
+        if (!m_taxes->select(chosen))
+            showSelection(); // stays on the table in edit
+    });
+    connect(m_taxes, &TaxTableEditor::datesChanged, this, [this] {
+        QSignalBlocker quiet(CBVigencia);
+        CBVigencia->clear();
+        for (const QDate &d : m_taxes->dates())
+            CBVigencia->addItem(TaxTableEditor::dateText(d), d);
+        if (m_taxes->dates().isEmpty())
+            CBVigencia->addItem(TaxTableEditor::dateText(QDate()), QDate());
+    });
+    connect(m_taxes, &TaxTableEditor::selectionChanged, this, &TTelaParametros::showSelection);
+}
+
+void TTelaParametros::showSelection()
+{
+    const QDate chosen = m_taxes->selected();
+    QSignalBlocker quiet(CBVigencia);
+    CBVigencia->setCurrentIndex(qMax(0, CBVigencia->findData(chosen)));
+    BTExcluiVigencia->setEnabled(chosen.isValid() && m_taxes->dates().size() > 1);
+    if (!chosen.isValid()) {
+        StatusBar1->showMessage(QStringLiteral("Sem tabelas por data: os valores dos parâmetros valem para todos os "
+                                               "recibos."));
+        return;
+    }
+    const int used = TaxTables(Parametros->database()).receiptsUsing(chosen);
+    StatusBar1->showMessage(QStringLiteral("Tabela em vigor a partir de %1: %2 recibos calculados com ela.")
+                                .arg(TaxTableEditor::dateText(chosen))
+                                .arg(qMax(0, used)));
+}
+
+void TTelaParametros::addTable()
+{
+    DBNumericEdit::commitAll(this);
+    m_taxes->addTable();
+}
+
+void TTelaParametros::removeTable()
+{
+    m_taxes->removeSelected();
+}
+
+void TTelaParametros::installOfficialTables()
+{
+    m_taxes->installOfficial();
 }
 
 DBNumericEdit *TTelaParametros::number(QWidget *parent, const char *name, const QString &field,
@@ -200,9 +268,15 @@ DBNumericEdit *TTelaParametros::number(QWidget *parent, const char *name, const 
     e->setDecimals(decimals);
     label(parent, caption, x, y);
     e->setGeometry(x, y + 15, w, 21);
-    if (percent)
+    if (percent) {
         label(parent, QStringLiteral(" % "), x + w + 1, y + 18);
-    e->bind(Parametros, field);
+        e->setMaximum(Decimal::fromInt(100));
+    }
+    // The law's values belong to the table of the chosen date; the rest to the row.
+    if (TaxTablesUpgrade::columns().contains(field))
+        e->bind(m_taxes->table(), field);
+    else
+        e->bind(Parametros, field);
     return e;
 }
 
@@ -217,6 +291,8 @@ void TTelaParametros::showEvent(QShowEvent *event)
 
 void TTelaParametros::startEditing()
 {
+    if (!m_taxes->open())
+        return;
     if (!Parametros->open()) {
         messages().error(Parametros->lastError());
         return;
@@ -234,15 +310,20 @@ void TTelaParametros::startEditing()
 
 void TTelaParametros::confirm()
 {
-    if (!DBNumericEdit::commitAll(this))
+    if (!DBNumericEdit::commitAll(this) || !m_taxes->confirmSave())
         return;
     // A failed post leaves the row in edit, to confirm again or cancel; after another
-    // station's change, in edit over the row as it is now.
-    if (!Parametros->post()) {
+    // station's change, in edit over the row as it is now. The table is stored only
+    // with the settings, and stays in edit when it could not be.
+    if (Parametros->isEditing() && !Parametros->post()) {
         const QString error = Parametros->lastError();
         if (Parametros->lastWriteConflicted())
             Parametros->edit();
         messages().error(error);
+        return;
+    }
+    if (!m_taxes->save()) {
+        Parametros->edit(); // the settings are stored; the window goes on editing
         return;
     }
     close();
@@ -250,12 +331,14 @@ void TTelaParametros::confirm()
 
 void TTelaParametros::cancel()
 {
+    m_taxes->cancel();
     Parametros->cancel();
     close();
 }
 
 void TTelaParametros::closeEvent(QCloseEvent *event)
 {
+    m_taxes->cancel();
     Parametros->cancel();
     Parametros->close();
     if (TDM *dm = TDM::instance())

@@ -37,6 +37,13 @@ TTelaUsuarios::TTelaUsuarios(QWidget *parent) : RecordScreen(parent)
     BTSenha->setCursor(Qt::PointingHandCursor);
     BTSenha->setGeometry(300, 2, 102, 24);
     connect(BTSenha, &QToolButton::clicked, this, &TTelaUsuarios::erasePassword);
+    BTDefineSenha = named(new QToolButton(PnBotoes), "BTDefineSenha");
+    BTDefineSenha->setText(QStringLiteral("Definir Senha"));
+    BTDefineSenha->setAutoRaise(true);
+    BTDefineSenha->setFocusPolicy(Qt::NoFocus);
+    BTDefineSenha->setCursor(Qt::PointingHandCursor);
+    BTDefineSenha->setGeometry(404, 2, 102, 24);
+    connect(BTDefineSenha, &QToolButton::clicked, this, &TTelaUsuarios::setPassword);
 
     // Enter where nothing else takes it moves on; enabled by the first timer tick.
     TABENTER = named(new QPushButton(QStringLiteral("TABENTER"), this), "TABENTER");
@@ -91,11 +98,22 @@ void TTelaUsuarios::updateButtons()
     RecordScreen::updateButtons();
     BTFiltra->hide();
     BTSenha->setVisible(!BTAltera->isHidden());
+    BTDefineSenha->setVisible(!BTAltera->isHidden());
 }
 
 void TTelaUsuarios::erasePassword()
 {
     m_rules->erasePassword();
+}
+
+void TTelaUsuarios::setPassword()
+{
+    m_rules->setPassword();
+}
+
+void TTelaUsuarios::setAccess(const AccessControl *access)
+{
+    m_rules->setAccess(access);
 }
 
 void TTelaUsuarios::focusNextField()

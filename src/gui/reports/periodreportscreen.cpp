@@ -3,6 +3,7 @@
 #include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "gui/controls/dateedit.h"
+#include "gui/controls/keynavigator.h"
 #include "gui/controls/windowlayout.h"
 #include "gui/reports/reportpreview.h"
 
@@ -56,6 +57,9 @@ PeriodReportScreen::PeriodReportScreen(PeriodReport::Kind kind, const QString &c
     setTabOrder(EDTData1, EDTData2);
     setTabOrder(EDTData2, SpeedButton4);
     setTabOrder(SpeedButton4, SpeedButton5);
+    // Enter moves from the first date to the second, and there runs the report.
+    KeyNavigator::enableFor(this);
+    KeyNavigator::setEnterButton(EDTData2, SpeedButton4);
 }
 
 void PeriodReportScreen::confirm()

@@ -43,8 +43,8 @@ ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
     , m_doc(document)
 {
     setObjectName(u"ReportPreview"_s);
-    setWindowTitle(m_doc.docName.isEmpty() ? u"Visualização de Impressão"_s
-                                           : u"Visualização de Impressão - %1"_s.arg(m_doc.docName));
+    setWindowTitle(m_doc.shownTitle().isEmpty() ? u"Visualização de Impressão"_s
+                                                : u"Visualização de Impressão - %1"_s.arg(m_doc.shownTitle()));
     setModal(true);
     setSizeGripEnabled(true);
 
@@ -413,7 +413,7 @@ QString ReportPreview::suggestedName(const QString &suffix) const
     if (!m_doc.fileName.isEmpty())
         return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(m_doc.fileName + suffix);
-    QString name = m_doc.docName.isEmpty() ? u"relatorio"_s : m_doc.docName;
+    QString name = m_doc.shownTitle().isEmpty() ? u"relatorio"_s : m_doc.shownTitle();
     for (QChar &c : name) {
         if (u"\\/:*?\"<>|"_s.contains(c))
             c = u'_';

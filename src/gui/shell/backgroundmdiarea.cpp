@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QStyle>
 
 BackgroundMdiArea::BackgroundMdiArea(const QImage &picture, QWidget *parent)
     : QMdiArea(parent), m_picture(picture)
@@ -23,6 +24,32 @@ void BackgroundMdiArea::paintEvent(QPaintEvent *event)
     const QRect target(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, m_picture);
+}
+
+namespace {
+const char *const ownSize = "tolveraOwnSize";
+}
+
+void BackgroundMdiArea::rememberOwnSize(QMdiSubWindow *window)
+{
+    window->setProperty(ownSize, window->size());
+}
+
+void BackgroundMdiArea::cascade()
+{
+    // Qt's own cascade shrinks every window to one size, cutting the larger ones.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    int n = 0;
+    for (QMdiSubWindow *w : subWindowList()) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        if (w->isMaximized())
+            w->showNormal();
+        const QSize own = w->property(ownSize).toSize();
+        w->setGeometry(QRect(QPoint(n * step, n * step), own.isValid() ? own : w->size()));
+        w->raise();
+        ++n;
+    }
 }
 
 void BackgroundMdiArea::tileVertically()

@@ -13,6 +13,10 @@ public:
     // Side by side (vertical) or one above the other (horizontal), filling the area.
     void tileVertically();
     void tileHorizontally();
+    // One over the other, each a title bar lower and to the right, at its own size.
+    void cascade();
+    // The size a child window asked for when it opened: cascade gives it back.
+    static void rememberOwnSize(QMdiSubWindow *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

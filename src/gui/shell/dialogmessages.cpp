@@ -4,11 +4,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStandardPaths>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,10 +26,25 @@ QString shown(const QString &text)
     return t;
 }
 
+// A short text makes a box narrower than its title ("Backup Efetuado" under
+// "TOLVERA" read "TO…A"): the title and the frame's buttons get their room.
+void widenForTitle(QMessageBox &b)
+{
+    const int title = b.fontMetrics().horizontalAdvance(b.windowTitle());
+    const int frameButtons = 4 * b.style()->pixelMetric(QStyle::PM_TitleBarHeight); // icon, three buttons
+    auto *grid = qobject_cast<QGridLayout *>(b.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(std::max(240, title + frameButtons + 40), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void box(QMessageBox::Icon icon, const QString &title, const QString &text)
 {
     QMessageBox b(icon, title, shown(text), QMessageBox::NoButton, QApplication::activeWindow());
     b.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    widenForTitle(b);
     b.exec();
 }
 
@@ -50,12 +70,23 @@ void DialogMessages::message(const QString &text)
 
 bool DialogMessages::confirm(const QString &text)
 {
+    return ask(text, true);
+}
+
+bool DialogMessages::confirmDefaultNo(const QString &text)
+{
+    return ask(text, false);
+}
+
+bool DialogMessages::ask(const QString &text, bool yesByDefault)
+{
     QMessageBox b(QMessageBox::Question, QStringLiteral("Confirmação"), shown(text),
                   QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton *yes = b.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     QPushButton *no = b.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-    b.setDefaultButton(yes);
+    b.setDefaultButton(yesByDefault ? yes : no);
     b.setEscapeButton(no);
+    widenForTitle(b);
     b.exec();
     return b.clickedButton() == yes;
 }
@@ -106,4 +137,12 @@ QString DialogMessages::openFile(const QString &caption, const QString &filter, 
 QString DialogMessages::saveFile(const QString &caption, const QString &filter, const QString &suggested)
 {
     return remember(QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath(suggested), filter));
+}
+
+QString DialogMessages::chooseFolder(const QString &caption, const QString &suggested)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath(suggested));
+    if (!chosen.isEmpty())
+        lastFolder = chosen;
+    return chosen;
 }

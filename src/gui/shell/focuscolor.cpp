@@ -54,6 +54,11 @@ void FocusColor::focusChanged(QWidget *, QWidget *now)
     QPalette p = now->palette();
     p.setColor(QPalette::Base, color);
     p.setColor(QPalette::Text, p.color(QPalette::WindowText));
+    // A selector that is not typed in is drawn as a button.
+    if (qobject_cast<const QComboBox *>(now)) {
+        p.setColor(QPalette::Button, color);
+        p.setColor(QPalette::ButtonText, p.color(QPalette::WindowText));
+    }
     now->setPalette(p);
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(8);

@@ -106,6 +106,8 @@ LoginDialog::LoginDialog(AccessControl *access, Mode mode, QWidget *parent)
     setTabOrder(EDTNome, EDTSenha);
     setTabOrder(EDTSenha, BTEntrar);
     setTabOrder(BTEntrar, BTDesistir);
+    // Enter in the password box enters, as the default button would.
+    KeyNavigator::setEnterButton(EDTSenha, BTEntrar);
 
     BTEntrar->setEnabled(false);
     connect(EDTNome, &QLineEdit::textChanged, this, [this](const QString &t) { BTEntrar->setEnabled(!t.isEmpty()); });

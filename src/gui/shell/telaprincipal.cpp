@@ -1,5 +1,6 @@
 #include "gui/shell/telaprincipal.h"
 
+#include "gui/esocial/telaesocial.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "core/access/accesscontrol.h"
 #include "gui/shell/idlewatcher.h"
@@ -17,6 +18,7 @@
 #include "gui/receipts/telamovimentoautonomo.h"
 #include "gui/receipts/telamovimentoempresa.h"
 #include "gui/receipts/telamovmulti.h"
+#include "gui/reports/incomestatementscreen.h"
 #include "gui/reports/telarelauto.h"
 #include "gui/reports/telarelorg.h"
 #include "gui/reports/telarelproj.h"
@@ -26,7 +28,9 @@
 #include "core/messages.h"
 #include "gui/shell/skin.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -82,6 +86,7 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     buildPanels();
     buildMenus();
+    addWindowKeys();
     m_databaseCommands = new DatabaseCommands(dm, lbtext, this);
     connect(m_databaseCommands, &DatabaseCommands::restartRequired, this, &QWidget::close);
     connect(m_databaseCommands, &DatabaseCommands::busyChanged, this, [this](bool busy) {
@@ -96,10 +101,12 @@ TTelaPrincipal::TTelaPrincipal(TDM *dm, QWidget *parent) : QMainWindow(parent), 
     Timer1->start();
     if (m_dm) {
         // A change shows at once, not only at the next tick.
-        connect(m_dm, &TDM::connectionChanged, this, [this] {
+        connect(m_dm, &TDM::connectionChanged, this, [this](bool connected) {
             updateMenus();
             if (m_shown)
                 setStatusLine();
+            if (connected)
+                windowsConnectionBack();
         });
         connect(m_dm, &TDM::checked, this, &TTelaPrincipal::updateMenus);
     }
@@ -200,55 +207,127 @@ void TTelaPrincipal::buildMenus()
         m->setObjectName(QString::fromLatin1(name));
     };
 
-    menu(MenuPrincipal, "MenuPrincipal", QStringLiteral("Menu Principal"));
-    item(MenuPrincipal, NovoInventrio1, "NovoInventrio1", QStringLiteral("Cadastro da(s) Organização(ões)"),
+    menu(MenuPrincipal, "MenuPrincipal", QStringLiteral("&Menu Principal"));
+    item(MenuPrincipal, NovoInventrio1, "NovoInventrio1", QStringLiteral("Cadastro da(s) &Organização(ões)"),
          &TTelaPrincipal::openOrganizations);
-    item(MenuPrincipal, DadosdoCliente1, "DadosdoCliente1", QStringLiteral("Cadastro do(s) Autonomo(s)"),
+    item(MenuPrincipal, DadosdoCliente1, "DadosdoCliente1", QStringLiteral("Cadastro do(s) &Autonomo(s)"),
          &TTelaPrincipal::openWorkers);
     MenuPrincipal->addSeparator();
     item(MenuPrincipal, ImportarCadastrodeProdutos1, "ImportarCadastrodeProdutos1",
-         QStringLiteral("Movimentação de Recibos"), &TTelaPrincipal::openReceipts);
-    Relatrios1 = MenuPrincipal->addMenu(QStringLiteral("Relatórios"));
+         QStringLiteral("&Movimentação de Recibos"), &TTelaPrincipal::openReceipts);
+    Relatrios1 = MenuPrincipal->addMenu(QStringLiteral("&Relatórios"));
     Relatrios1->setObjectName(QStringLiteral("Relatrios1"));
-    item(Relatrios1, RelAuto, "RelAuto", QStringLiteral("Relatório de Recibos por Autonomo"),
+    item(Relatrios1, RelAuto, "RelAuto", QStringLiteral("Relatório de Recibos por &Autonomo"),
          &TTelaPrincipal::openReportByWorker);
-    item(Relatrios1, RelProj, "RelProj", QStringLiteral("Relatório de Recibos por Projeto"),
+    item(Relatrios1, RelProj, "RelProj", QStringLiteral("Relatório de Recibos por &Projeto"),
          &TTelaPrincipal::openReportByProject);
-    item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por Organização/Empresa"),
+    item(Relatrios1, RelOrg, "RelOrg", QStringLiteral("Relatórios de Recibos por &Organização/Empresa"),
          &TTelaPrincipal::openReportByOrganization);
+    Relatrios1->addSeparator();
+    item(Relatrios1, Comprovante1, "Comprovante1", QStringLiteral("&Comprovante de Rendimentos"),
+         &TTelaPrincipal::openIncomeStatements);
     MenuPrincipal->addSeparator();
-    item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1", QStringLiteral("Parametros e Tabelas"),
+    item(MenuPrincipal, ExportarDadosdoInventrio1, "ExportarDadosdoInventrio1", QStringLiteral("&Parametros e Tabelas"),
          &TTelaPrincipal::openParameters);
     MenuPrincipal->addSeparator();
-    item(MenuPrincipal, UsuriosdoSistema1, "UsuriosdoSistema1", QStringLiteral("Usuários do Sistema"),
+    item(MenuPrincipal, UsuriosdoSistema1, "UsuriosdoSistema1", QStringLiteral("&Usuários do Sistema"),
          &TTelaPrincipal::openUsers);
-    item(MenuPrincipal, AlteraodeSenha1, "AlteraodeSenha1", QStringLiteral("Cadastramento/Alteração de Senha"),
+    item(MenuPrincipal, AlteraodeSenha1, "AlteraodeSenha1", QStringLiteral("Cadastramento/A&lteração de Senha"),
          &TTelaPrincipal::changePassword);
     MenuPrincipal->addSeparator();
-    item(MenuPrincipal, SairdoSistema1, "SairdoSistema1", QStringLiteral("Sair do Sistema"), nullptr);
+    item(MenuPrincipal, SairdoSistema1, "SairdoSistema1", QStringLiteral("&Sair do Sistema"), nullptr);
     connect(SairdoSistema1, &QAction::triggered, this, &QWidget::close);
 
-    menu(Utilitarios, "Utilitarios", QStringLiteral("Utilitários"));
-    item(Utilitarios, BackupdoBancodeDados1, "BackupdoBancodeDados1", QStringLiteral("Backup do Banco de Dados"),
+    menu(Utilitarios, "Utilitarios", QStringLiteral("&Utilitários"));
+    item(Utilitarios, BackupdoBancodeDados1, "BackupdoBancodeDados1", QStringLiteral("&Backup do Banco de Dados"),
          &TTelaPrincipal::backupDatabase);
-    item(Utilitarios, RecuperaodeDados1, "RecuperaodeDados1", QStringLiteral("Recuperação de Dados"),
+    item(Utilitarios, RecuperaodeDados1, "RecuperaodeDados1", QStringLiteral("&Recuperação de Dados"),
          &TTelaPrincipal::restoreDatabase);
     Utilitarios->addSeparator();
     item(Utilitarios, ManutenodoBancodeDados1, "ManutenodoBancodeDados1",
-         QStringLiteral("Manutenção do Banco de Dados"), &TTelaPrincipal::runMaintenance);
+         QStringLiteral("&Manutenção do Banco de Dados"), &TTelaPrincipal::runMaintenance);
     Utilitarios->addSeparator();
-    item(Utilitarios, HistricodeAtualizaes1, "HistricodeAtualizaes1", QStringLiteral("Histórico de Atualizações"),
+    item(Utilitarios, ESocial1, "ESocial1", QStringLiteral("&eSocial"), &TTelaPrincipal::openESocial);
+    Utilitarios->addSeparator();
+    item(Utilitarios, HistricodeAtualizaes1, "HistricodeAtualizaes1", QStringLiteral("&Histórico de Atualizações"),
          nullptr);
 
-    menu(Janelas, "Janelas", QStringLiteral("Janelas"));
-    item(Janelas, OrganizaremCascata1, "OrganizaremCascata1", QStringLiteral("Organizar em Cascata"), nullptr);
-    connect(OrganizaremCascata1, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
-    item(Janelas, OrganizarnaVertical1, "OrganizarnaVertical1", QStringLiteral("Organizar na Vertical"), nullptr);
+    menu(Janelas, "Janelas", QStringLiteral("&Janelas"));
+    item(Janelas, OrganizaremCascata1, "OrganizaremCascata1", QStringLiteral("Organizar em &Cascata"), nullptr);
+    connect(OrganizaremCascata1, &QAction::triggered, m_mdi, &BackgroundMdiArea::cascade);
+    item(Janelas, OrganizarnaVertical1, "OrganizarnaVertical1", QStringLiteral("Organizar na &Vertical"), nullptr);
     connect(OrganizarnaVertical1, &QAction::triggered, m_mdi, &BackgroundMdiArea::tileVertically);
-    item(Janelas, OrganizarnaHorizontal1, "OrganizarnaHorizontal1", QStringLiteral("Organizar na Horizontal"),
+    item(Janelas, OrganizarnaHorizontal1, "OrganizarnaHorizontal1", QStringLiteral("Organizar na &Horizontal"),
          nullptr);
     connect(OrganizarnaHorizontal1, &QAction::triggered, m_mdi, &BackgroundMdiArea::tileHorizontally);
+    Janelas->addSeparator();
+    item(Janelas, AtalhosdoTeclado1, "AtalhosdoTeclado1", QStringLiteral("Atalhos do &Teclado"),
+         &TTelaPrincipal::showShortcuts);
     connect(Janelas, &QMenu::aboutToShow, this, &TTelaPrincipal::fillWindowList);
+}
+
+// The menu bar and the child windows from the keyboard.
+void TTelaPrincipal::addWindowKeys()
+{
+    auto key = [this](const QKeySequence &sequence, auto run) {
+        auto *action = new QAction(this);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, run);
+    };
+    key(Qt::Key_F10, [this] {
+        if (MenuPrincipal->menuAction()->isEnabled())
+            menuBar()->setActiveAction(MenuPrincipal->menuAction());
+    });
+    key(Qt::CTRL | Qt::Key_F4, [this] {
+        m_mdi->closeActiveSubWindow();
+        // The window below takes the focus, so the keys go on working.
+        const QList<QMdiSubWindow *> stack = m_mdi->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+            if ((*it)->isVisible()) {
+                m_mdi->setActiveSubWindow(*it);
+                QWidget *child = (*it)->widget();
+                if (QWidget *last = child ? child->focusWidget() : nullptr)
+                    last->setFocus(Qt::ActiveWindowFocusReason);
+                else if (child)
+                    child->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+        }
+    });
+    key(Qt::CTRL | Qt::Key_Tab, [this] { m_mdi->activateNextSubWindow(); });
+    key(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, [this] { m_mdi->activatePreviousSubWindow(); });
+}
+
+QString TTelaPrincipal::shortcutList()
+{
+    return QStringLiteral(
+        "Nos cadastros e na movimentação de recibos:\n"
+        "Insert: Inclui\n"
+        "F2: Altera\n"
+        "Ctrl+Delete: Exclui\n"
+        "Ctrl+S: Grava\n"
+        "Ctrl+Z: Desiste da inclusão ou alteração\n"
+        "Ctrl+P: Imprime\n"
+        "Ctrl+F: Filtra a consulta\n"
+        "F5: Lê a lista de novo\n"
+        "Ctrl+D: Clona o recibo selecionado (movimentação por autônomo)\n"
+        "Enter ou seta para baixo: Próximo campo; num botão, pressiona o botão\n"
+        "Esc ou seta para cima: Campo anterior\n"
+        "Tab: Sai da lista para o próximo controle\n"
+        "\n"
+        "Na janela principal:\n"
+        "F10: Abre o menu\n"
+        "Alt+letra sublinhada: Abre o menu ou o item\n"
+        "Ctrl+Tab, Ctrl+Shift+Tab: Próxima janela, janela anterior\n"
+        "Ctrl+F4: Fecha a janela\n");
+}
+
+// "Atalhos do Teclado"
+void TTelaPrincipal::showShortcuts()
+{
+    messages().information(shortcutList());
 }
 
 // The window menu lists the open child windows by caption, below its three commands.
@@ -321,9 +400,16 @@ QMdiSubWindow *TTelaPrincipal::openChild(QWidget *window)
     const QSize client = window->size(); // the size the window asked for
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 is the main window's key for the active child: the frame's own menu
+    // claims it only while open, or with two windows no window would close.
+    if (QMenu *frameMenu = sub->systemMenu()) {
+        for (QAction *a : frameMenu->actions())
+            a->setShortcutContext(Qt::WidgetShortcut);
+    }
     window->installEventFilter(this); // a window that closes itself takes its frame along
     window->show();
     sub->resize(client + (sub->size() - window->size()));
+    BackgroundMdiArea::rememberOwnSize(sub);
     // Centred in the frame, as the windows ask for.
     const QRect area = m_mdi->viewport()->rect();
     sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
@@ -373,6 +459,20 @@ void TTelaPrincipal::runConfirmation()
         Senha->refuse();
 }
 
+void TTelaPrincipal::closeEvent(QCloseEvent *event)
+{
+    // The child windows close first, so that one with a row in its panel asks
+    // before the program ends; the user may keep it.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TTelaPrincipal::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -392,6 +492,15 @@ void TTelaPrincipal::timerError(const QString &text)
 
 // Reads nothing from the server here: the data module's monitor looks at it on
 // its own thread, so a server that stopped answering cannot hold this window.
+void TTelaPrincipal::windowsConnectionBack()
+{
+    // Lists a lost link left closed or stale are read again, in every register.
+    const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
+    for (QMdiSubWindow *sub : windows)
+        if (auto *screen = qobject_cast<RecordScreen *>(sub->widget()); screen && screen->controller())
+            screen->controller()->connectionBack();
+}
+
 void TTelaPrincipal::updateMenus()
 {
     // A box opened by this handler keeps the timer running; never stack a second one.
@@ -448,6 +557,12 @@ void TTelaPrincipal::openReceipts()
 }
 
 // "Relatório de Recibos por Autonomo"
+// "eSocial"
+void TTelaPrincipal::openESocial()
+{
+    openChild(new TTelaESocial);
+}
+
 void TTelaPrincipal::openReportByWorker()
 {
     openChild(new TTelaRelAuto);
@@ -465,6 +580,12 @@ void TTelaPrincipal::openReportByOrganization()
     openChild(new TTelaRelOrg);
 }
 
+// "Comprovante de Rendimentos"
+void TTelaPrincipal::openIncomeStatements()
+{
+    openChild(new IncomeStatementScreen);
+}
+
 // "Parametros e Tabelas"
 void TTelaPrincipal::openParameters()
 {
@@ -474,7 +595,9 @@ void TTelaPrincipal::openParameters()
 // "Usuários do Sistema"
 void TTelaPrincipal::openUsers()
 {
-    QMdiSubWindow *sub = openChild(new TTelaUsuarios);
+    auto *users = new TTelaUsuarios;
+    users->setAccess(Senha);
+    QMdiSubWindow *sub = openChild(users);
     // A fixed window: minimise and close, no maximise.
     sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -47,9 +47,9 @@ public:
     // Menus and items keep the system's names (also their objectName()).
     QMenu *MenuPrincipal, *Relatrios1, *Utilitarios, *Janelas;
     QAction *NovoInventrio1, *DadosdoCliente1, *ImportarCadastrodeProdutos1, *RelAuto, *RelProj,
-        *RelOrg, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
-        *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1,
-        *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1;
+        *RelOrg, *Comprovante1, *ExportarDadosdoInventrio1, *UsuriosdoSistema1, *AlteraodeSenha1, *SairdoSistema1,
+        *BackupdoBancodeDados1, *RecuperaodeDados1, *ManutenodoBancodeDados1, *HistricodeAtualizaes1, *ESocial1,
+        *OrganizaremCascata1, *OrganizarnaVertical1, *OrganizarnaHorizontal1, *AtalhosdoTeclado1;
     QTimer *Timer1;
     QLabel *lbBanco; // status line
     QLabel *lbtext;  // progress line of backup and restore
@@ -68,9 +68,11 @@ public slots:
     void openOrganizations();        // NovoInventrio1
     void openWorkers();              // DadosdoCliente1
     void openReceipts();             // ImportarCadastrodeProdutos1
+    void openESocial();              // ESocial1
     void openReportByWorker();       // RelAuto
     void openReportByProject();      // RelProj
     void openReportByOrganization(); // RelOrg
+    void openIncomeStatements();     // Comprovante1
     void openParameters();           // ExportarDadosdoInventrio1
     void openUsers();                // UsuriosdoSistema1
     void changePassword();           // AlteraodeSenha1
@@ -78,19 +80,27 @@ public slots:
     void restoreDatabase();          // RecuperaodeDados1
     void runMaintenance();           // ManutenodoBancodeDados1
     void openConnectionDialog();     // Image6
+    void showShortcuts();            // AtalhosdoTeclado1
+
+public:
+    // The program's keys, one a line, as "Atalhos do Teclado" lists them.
+    static QString shortcutList();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void windowsConnectionBack();
     // The skin, then the login when there is somebody to log in.
     void startUp();
     void runLogin();
     void runConfirmation();
     void buildMenus();
+    void addWindowKeys();
     void buildPanels();
     void fillWindowList();
     void restoreFromTray();

@@ -35,7 +35,7 @@ private slots:
     void legacyWrongPasswordLeavesRowAlone();
     void emptyPasswordMatchesOnlyEmpty();
     void idleClock();
-    void confirmationWantsTheLoginPassword();
+    void confirmationWantsThePasswordAsStored();
     void confirmationThreeWrongEndTheProgram();
     void passwordChange_data();
     void passwordChange();
@@ -214,7 +214,7 @@ void TestAccessControl::idleClock()
     QVERIFY(!clock.input());
 }
 
-void TestAccessControl::confirmationWantsTheLoginPassword()
+void TestAccessControl::confirmationWantsThePasswordAsStored()
 {
     QCOMPARE(m_access->loginAttempt(u"MARIA"_s, u"SENHA1"_s), Answer::Valid);
     m_boxes->answerText(u"senha1"_s);
@@ -223,9 +223,17 @@ void TestAccessControl::confirmationWantsTheLoginPassword()
     m_access->changePassword();
     QCOMPARE(m_boxes->last(), u"Senha Alterada com Sucesso."_s);
 
+    // The password just set is the one asked for, the old one is refused.
+    m_access->beginConfirmation();
+    QCOMPARE(m_access->confirmationAttempt(u"SENHA1"_s), Answer::Retry);
+    QCOMPARE(m_access->confirmationAttempt(u"NOVA"_s), Answer::Valid);
+
+    // Set in the users register meanwhile: that one counts.
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE usuarios SET Senha = '%1' WHERE Codigo = 1"_s
+                                     .arg(PasswordHash::hash(u"OUTRA"_s))));
     m_access->beginConfirmation();
     QCOMPARE(m_access->confirmationAttempt(u"NOVA"_s), Answer::Retry);
-    QCOMPARE(m_access->confirmationAttempt(u"SENHA1"_s), Answer::Valid);
+    QCOMPARE(m_access->confirmationAttempt(u"OUTRA"_s), Answer::Valid);
 }
 
 void TestAccessControl::confirmationThreeWrongEndTheProgram()

@@ -1,3 +1,5 @@
+#include "core/backup/databasebackup.h"
+#include "core/backup/databaserestore.h"
 #include "core/db/connection.h"
 #include "core/db/connectioncheck.h"
 #include "core/db/connectionmonitor.h"
@@ -30,6 +32,7 @@ private slots:
     void programAccountReachesItsDatabaseOnly_data();
     void programAccountReachesItsDatabaseOnly();
     void olderServerIsTightenedKeepingData();
+    void restoreNeedsNoOtherRight();
     void statementsGiveUpOnAFrozenServer();
     void checkReturnsWithinItsTimeoutOnAFrozenServer();
     void dataModuleLetsGoAndComesBack();
@@ -98,7 +101,7 @@ void TestPrivateServer::programAccountReachesItsDatabaseOnly_data()
     QTest::newRow("server accounts") << u"SELECT User, Host FROM mysql.user"_s << false;
     QTest::newRow("account privileges") << u"SELECT * FROM mysql.global_priv"_s << false;
     QTest::newRow("another database") << u"CREATE DATABASE outro"_s << false;
-    QTest::newRow("the restore's scratch database") << u"CREATE DATABASE RPA_restauracao"_s << true;
+    QTest::newRow("a database beside its own") << u"CREATE DATABASE RPA_restauracao"_s << false;
     QTest::newRow("write a file") << u"SELECT 'x' INTO OUTFILE '/tmp/tolvera-outfile-test'"_s << false;
     QTest::newRow("read a file") << u"LOAD DATA INFILE '/etc/hostname' INTO TABLE parametros"_s << false;
     QTest::newRow("pass rights on") << u"GRANT SELECT ON RPA.parametros TO 'tolvera'@'127.0.0.1'"_s << false;
@@ -156,6 +159,29 @@ void TestPrivateServer::olderServerIsTightenedKeepingData()
     QVERIFY(q.exec(u"DELETE FROM empresas WHERE Codigo = 77"_s));
 }
 
+void TestPrivateServer::restoreNeedsNoOtherRight()
+{
+    // The program's account has its database and nothing else: backup and restore
+    // work inside it.
+    QSqlDatabase db = program(u"t_restore"_s);
+    QVERIFY(db.isOpen());
+    QSqlQuery q(db);
+    QVERIFY(q.exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (88, 'ANTES DO BACKUP')"_s));
+    const QString path = m_dir.filePath(u"RPADB.SQL"_s);
+    DatabaseBackup backup(db);
+    QVERIFY2(backup.writeFile(path), qPrintable(backup.error()));
+    QVERIFY(q.exec(u"UPDATE empresas SET Empresa = 'DEPOIS' WHERE Codigo = 88"_s));
+
+    DatabaseRestore restore(db);
+    QVERIFY2(restore.run(path), qPrintable(restore.error()));
+    QVERIFY(q.exec(u"SELECT Empresa FROM empresas WHERE Codigo = 88"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"ANTES DO BACKUP"_s);
+    QVERIFY(q.exec(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND TABLE_NAME LIKE 'tolvera%'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(q.exec(u"DELETE FROM empresas WHERE Codigo = 88"_s));
+}
+
 void TestPrivateServer::statementsGiveUpOnAFrozenServer()
 {
     QSqlDatabase db = program(u"t_statement"_s, 2);
@@ -210,12 +236,12 @@ void TestPrivateServer::checkReturnsWithinItsTimeoutOnAFrozenServer()
         check.watch(session, 8);
         QVERIFY(check.run().sessionAlive);
 
-        // The session ends on the server: seen at the next look.
+        // The session ends on the server: seen by the looks once the server has let
+        // it go (a KILL returns before the session is gone from the list).
         QSqlQuery kill(program(u"t_admin"_s));
         QVERIFY(kill.exec(u"KILL %1"_s.arg(session)));
-        r = check.run();
+        QTRY_VERIFY_WITH_TIMEOUT(!(r = check.run()).sessionAlive, 5000);
         QVERIFY(r.answers);
-        QVERIFY(!r.sessionAlive);
     }
 }
 

@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 // Rows written back through the dataset: matched against the row as read, text
-// cut to its column, amounts bound exactly, a key taken meanwhile assigned again.
+// checked against its column, amounts bound exactly, a key taken meanwhile assigned again.
 // A write that loses its link has its own test (tst_lostwrite).
 class TestRowWriter : public QObject
 {
@@ -24,7 +24,7 @@ private slots:
     void updateOfVanishedRowFails();
     void secondStationIsRefused_data();
     void secondStationIsRefused();
-    void textIsCutToColumnSize();
+    void textFitsItsColumn();
     void decimalsTravelExactly();
     void floatColumnMatchesAsRead_data();
     void floatColumnMatchesAsRead();
@@ -151,20 +151,26 @@ void TestRowWriter::secondStationIsRefused()
     QCOMPARE(m_db->scalar(u"select Valor from empresas where Codigo = 1"_s).toDouble(), 99.0);
 }
 
-void TestRowWriter::textIsCutToColumnSize()
+void TestRowWriter::textFitsItsColumn()
 {
     Query q(m_db->connectionName());
     configureOrganizations(q);
     QVERIFY(q.open());
     QVERIFY(q.append());
     q.setValue(u"Codigo"_s, 11);
-    q.setValue(u"Empresa"_s, QString(100, u'É'));
+    // Longer than its column: refused with the reason, nothing written.
+    q.setValue(u"Empresa"_s, QString(QString(80, u'É') + u"\U0001F600"_s));
     q.setValue(u"IsentaINSS"_s, u"False"_s);
-    q.setValue(u"CNPJ"_s, u"123456789012345678"_s);
+    QVERIFY(!q.post());
+    QCOMPARE(q.lastError(), u"O texto de Empresa tem 81 caracteres, e cabem 80. Nada foi gravado; encurte o texto."_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from empresas where Codigo=11"_s).toInt(), 0);
+    // Characters as the server counts them: an emoji is one, never split.
+    const QString name = QString(79, u'É') + u"\U0001F600"_s;
+    q.setValue(u"Empresa"_s, name);
     QVERIFY2(q.post(), qPrintable(q.lastError()));
-    QCOMPARE(m_db->scalar(u"select Empresa from empresas where Codigo=11"_s).toString(), QString(80, u'É'));
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas where Codigo=11"_s).toString(), name);
+    // A flag column keeps the first letter of what the program writes there.
     QCOMPARE(m_db->scalar(u"select IsentaINSS from empresas where Codigo=11"_s).toString(), u"F"_s);
-    QCOMPARE(m_db->scalar(u"select CNPJ from empresas where Codigo=11"_s).toString(), u"12345678901234"_s);
     // The row in the dataset is the stored one (read back by the refresh statement).
     QCOMPARE(q.asString(u"IsentaINSS"_s), u"F"_s);
 }

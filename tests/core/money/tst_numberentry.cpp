@@ -15,6 +15,8 @@ private slots:
     void minusSign_data();
     void minusSign();
     void refusalMessages();
+    void limits_data();
+    void limits();
     void storedValuesShown_data();
     void storedValuesShown();
 };
@@ -82,7 +84,8 @@ void TestNumberEntry::typedText()
     QCOMPARE(money.display(value), shown);
 }
 
-// A field's declared decimals round the typed value, halves away from zero, so
+// A field's declared decimals round the typed value (a field without decimals
+// refuses a fraction instead, see limits()), halves away from zero, so
 // that what it stores is what it shows.
 void TestNumberEntry::fieldDecimals_data()
 {
@@ -90,9 +93,8 @@ void TestNumberEntry::fieldDecimals_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("dependants 1,5") << 0 << u"1,5"_s << u"2"_s << u"2"_s;
-    QTest::newRow("dependants 1,4") << 0 << u"1,4"_s << u"1"_s << u"1"_s;
     QTest::newRow("dependants 2") << 0 << u"2"_s << u"2"_s << u"2"_s;
+    QTest::newRow("dependants 2,0") << 0 << u"2,0"_s << u"2"_s << u"2"_s;
     QTest::newRow("rate 7,55") << 1 << u"7,55"_s << u"7.6"_s << u"7,6"_s;
     QTest::newRow("rate 7,5") << 1 << u"7,5"_s << u"7.5"_s << u"7,5"_s;
     QTest::newRow("rate 27.5 on a keypad") << 1 << u"27.5"_s << u"27.5"_s << u"27,5"_s;
@@ -148,6 +150,49 @@ void TestNumberEntry::refusalMessages()
              u"7,5%\r\rValor inválido. Digite o número como 1.234,5."_s);
     QCOMPARE(money.refusal(u"-5"_s, money.read(u"-5"_s)),
              u"-5\r\rEste campo não aceita valores negativos."_s);
+}
+
+// What a field cannot hold is refused with its reason, never rounded or cut to fit.
+void TestNumberEntry::limits_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("maximum"); // empty: the column's
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::newRow("amount at the column's largest") << 2 << QString() << u"99.999.999.999,99"_s << QString();
+    QTest::newRow("amount beyond the column")
+        << 2 << QString() << u"99999999999999"_s << u"Valor acima do máximo de 99.999.999.999,99"_s;
+    QTest::newRow("amount rounding up beyond the column")
+        << 2 << QString() << u"99999999999,999"_s << u"Valor acima do máximo de 99.999.999.999,99"_s;
+    QTest::newRow("coefficient beyond its 13 digits")
+        << 6 << QString() << u"10000000"_s << u"Valor acima do máximo de 9.999.999,999999"_s;
+    QTest::newRow("dependants 2,5") << 0 << QString() << u"2,5"_s << u"Este campo não aceita casas decimais."_s;
+    QTest::newRow("dependants 1,4") << 0 << QString() << u"1,4"_s << u"Este campo não aceita casas decimais."_s;
+    QTest::newRow("rate 100") << 1 << u"100"_s << u"100"_s << QString();
+    QTest::newRow("rate 0") << 1 << u"100"_s << u"0"_s << QString();
+    QTest::newRow("rate 1.234") << 1 << u"100"_s << u"1.234"_s << u"Valor acima do máximo de 100,0"_s;
+    QTest::newRow("rate 100,05") << 1 << u"100"_s << u"100,05"_s << u"Valor acima do máximo de 100,0"_s;
+    QTest::newRow("rate -1") << 1 << u"100"_s << u"-1"_s << u"Este campo não aceita valores negativos."_s;
+}
+
+void TestNumberEntry::limits()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, maximum);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    NumberEntry field(decimals);
+    if (!maximum.isEmpty())
+        field.setMaximum(*Decimal::fromText(maximum));
+    const NumberEntry::Reading r = field.read(typed);
+    if (refusal.isEmpty()) {
+        QVERIFY(r.accepted());
+        QVERIFY(!field.stored(r).isNull());
+        return;
+    }
+    QVERIFY(!r.accepted());
+    QVERIFY(field.stored(r).isNull());
+    QCOMPARE(field.refusal(typed, r), typed + u"\r\r"_s + refusal);
 }
 
 // Stored values (decimal text as the database gives it) in fields of each kind,

@@ -1,7 +1,9 @@
 #include "core/db/query.h"
 #include "core/money/money.h"
 #include "core/receipts/receiptcontroller.h"
+#include "core/db/taxtablesupgrade.h"
 #include "core/receipts/receiptstore.h"
+#include "core/text/format.h"
 #include "samplereceipts.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
@@ -104,6 +106,7 @@ private slots:
     void registersFeedTheCalculation_data();
     void registersFeedTheCalculation();
     void multiKeepsOrganizationsApart();
+    void dateChoosesTheTaxTable();
     void showAndIncludeByMode_data();
     void showAndIncludeByMode();
     void statesAndButtons();
@@ -112,6 +115,7 @@ private slots:
     void saveFailuresKeepTheReceipt_data();
     void saveFailuresKeepTheReceipt();
     void saveOfAReceiptChangedElsewhere();
+    void amountsComputedAgainAreToldBeforePrinting();
     void declinedSaveKeepsTheReceiptPending();
     void cloneIsThirtyDaysLater_data();
     void cloneIsThirtyDaysLater();
@@ -127,7 +131,7 @@ private slots:
     void currentOrganizationFilter();
     void printing();
     void savedReceiptPastThePagesRead();
-    void closingDuringInclusionDiscards();
+    void closingDuringInclusionAsks();
 
 private:
     // The controller of the mode over a new view, shown unless asked not to; the
@@ -214,6 +218,25 @@ QString TestReceiptController::stored(int numero, const QString &columns)
 int TestReceiptController::receiptCount()
 {
     return m_db->scalar(u"select count(*) from movimento"_s).toInt();
+}
+
+// The status line names the table a receipt was computed with; a new date computes
+// again with its own table.
+void TestReceiptController::dateChoosesTheTaxTable()
+{
+    QVERIFY2(open(u"O"_s), qPrintable(openFailure()));
+    const QString columns = TaxTablesUpgrade::columns().join(u", "_s);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO tabelas_impostos (Vigencia, %1) SELECT '2024-02-01', %1 FROM parametros;"
+                                 "INSERT INTO tabelas_impostos (Vigencia, %1) SELECT '2025-01-01', %1 FROM parametros;"
+                                 "UPDATE tabelas_impostos SET INSSMax = 2000.00 WHERE Vigencia = '2025-01-01'"_s.arg(
+                                     columns)));
+    QVERIFY(enter({QDate(2023, 12, 1)}));
+    QCOMPARE(m_view->status, u"Data anterior à tabela de impostos mais antiga: calculado com a tabela de 01/02/2024."_s);
+    QCOMPARE(m_movimento->asString(u"INSS"_s), u"308.00"_s);
+    m_movimento->setValue(u"Data"_s, QDate(2025, 2, 10));
+    m_receipts->dateEntered();
+    QCOMPARE(m_view->status, u"Impostos calculados com a tabela de 01/01/2025."_s);
+    QCOMPARE(m_movimento->asString(u"INSS"_s), u"220.00"_s); // 11 % of the 2.000,00 ceiling
 }
 
 void TestReceiptController::workedExamples_data()
@@ -488,8 +511,10 @@ void TestReceiptController::saveChecks()
     QVERIFY(enter({}));
     Query &q = *m_movimento;
     for (const QString &field : std::as_const(clear)) {
-        if (field == u"negative")
+        if (field == u"negative") {
             QVERIFY(q.setValue(u"Bruto"_s, u"-100.00"_s));
+            m_receipts->grossEntered();
+        }
         else if (field == u"Bruto")
             QVERIFY(q.setValue(field, u"0.00"_s));
         else if (field == u"blank place")
@@ -518,8 +543,10 @@ void TestReceiptController::saveFailuresKeepTheReceipt_data()
 {
     QTest::addColumn<bool>("including");
     QTest::addColumn<QString>("message");
-    QTest::newRow("inclusion") << true << u"Não Foi Possível Efetivar a Inclusão do RPA"_s;
-    QTest::newRow("alteration") << false << u"Não Foi Possível Efetivar as Alterações do RPA"_s;
+    // The server's reason after the fixed text.
+    const QString reason = u"\r\rO banco de dados recusou a operação.\rrecusado"_s;
+    QTest::newRow("inclusion") << true << u"Não Foi Possível Efetivar a Inclusão do RPA"_s + reason;
+    QTest::newRow("alteration") << false << u"Não Foi Possível Efetivar as Alterações do RPA"_s + reason;
 }
 
 void TestReceiptController::saveFailuresKeepTheReceipt()
@@ -568,6 +595,7 @@ void TestReceiptController::saveOfAReceiptChangedElsewhere()
     m_receipts->alter();
     QVERIFY(m_movimento->setValue(u"Bruto"_s, u"3000.00"_s));
     QVERIFY_DB(*m_db, m_db->exec(u"UPDATE movimento SET Bruto = 2900 WHERE Numero = 1"_s));
+    QVERIFY_DB(*m_db, m_db->exec(receiptRow(2, 1, {2013, 5, 3}))); // and adds a receipt
     m_boxes->answerYes();
     m_receipts->save();
     QCOMPARE(m_boxes->texts(),
@@ -577,13 +605,54 @@ void TestReceiptController::saveOfAReceiptChangedElsewhere()
     QCOMPARE(m_receipts->state(), RecordState::Browsing);
     QVERIFY(!m_view->panel && !m_view->lists);
     QCOMPARE(m_movimento->asString(u"Bruto"_s), u"2900.00"_s);
+    QCOMPARE(m_movimento->asInt(u"Numero"_s), 1);
     QCOMPARE(stored(1, u"Bruto"_s), u"2900.00"_s);
+    // The list was read again: the other station's receipt is in it.
+    QCOMPARE(m_movimento->recordCount(), 2);
 
     // With nothing in the panel the save has nothing to write.
     m_boxes->clear();
     m_receipts->save();
     QCOMPARE(m_boxes->texts(), QStringList{u"Erro ao Tentar Gravar Dados"_s});
     QCOMPARE(m_receipts->state(), RecordState::Browsing);
+}
+
+// Another station saves a receipt of the same month between the confirmation of
+// the panel's amounts and the save: the save computes on what is stored, and the user
+// hears the new amounts before the print question.
+void TestReceiptController::amountsComputedAgainAreToldBeforePrinting()
+{
+    QVERIFY2(open(u"A"_s), qPrintable(openFailure()));
+    QVERIFY(enter({}));
+    QCOMPARE(m_movimento->asString(u"Liquido"_s), u"2305.35"_s);
+    // The other station's receipt is stored while the confirmation is on screen.
+    bool inserted = false;
+    m_boxes->answerYes([&] { inserted = m_db->exec(receiptRow(50, 1, {2013, 5, 2})); });
+    m_boxes->answerNo(); // no printing
+    m_receipts->alimonyEntered();
+    QVERIFY(inserted);
+    QCOMPARE(m_boxes->texts().size(), 3);
+    QCOMPARE(m_boxes->texts().at(0), confirmSave);
+    QCOMPARE(m_boxes->texts().at(2), askPrint);
+    const QString told = m_boxes->texts().at(1);
+    const QStringList now = stored(51, u"Adiantamentos, IRPF, Liquido"_s).split(u'/');
+    QCOMPARE(now.first(), u"1000.00"_s);
+    for (const QString &line :
+         {u"O recibo 51 foi gravado com valores calculados de novo"_s,
+          u"Outros Vlr. no Mês: %1 (a tela mostrava %2)"_s.arg(Format::money(Money::fromVariant(now.at(0))),
+                                                                Format::money(Money::fromVariant(u"0.00"_s))),
+          u"I.R.R.F.: %1 (a tela mostrava %2)"_s.arg(Format::money(Money::fromVariant(now.at(1))),
+                                                     Format::money(Money::fromVariant(u"46.65"_s))),
+          u"Valor Líquido: %1 (a tela mostrava %2)"_s.arg(Format::money(Money::fromVariant(now.at(2))),
+                                                          Format::money(Money::fromVariant(u"2305.35"_s)))})
+        QVERIFY2(told.contains(line), qPrintable(told));
+    // The same amounts again: nothing to tell.
+    m_boxes->clear();
+    m_receipts->alter();
+    m_boxes->answerYes();
+    m_boxes->answerNo();
+    m_receipts->save();
+    QCOMPARE(m_boxes->texts(), QStringList({confirmSave, askPrint}));
 }
 
 void TestReceiptController::declinedSaveKeepsTheReceiptPending()
@@ -746,6 +815,7 @@ void TestReceiptController::deleteAsksOnce()
     m_boxes->answerNo();
     m_receipts->remove();
     QCOMPARE(m_boxes->texts(), QStringList{question});
+    QVERIFY(m_boxes->shown().last().defaultNo);
     QCOMPARE(m_receipts->state(), RecordState::Browsing);
     QCOMPARE(receiptCount(), 1);
     m_boxes->answerYes();
@@ -937,12 +1007,18 @@ void TestReceiptController::savedReceiptPastThePagesRead()
     QCOMPARE(m_movimento->asInt(u"Numero"_s), numero); // the list went to it
 }
 
-void TestReceiptController::closingDuringInclusionDiscards()
+void TestReceiptController::closingDuringInclusionAsks()
 {
     QVERIFY2(open(u"O"_s), qPrintable(openFailure()));
     QVERIFY(enter({}));
+    m_boxes->answerNo();
+    QVERIFY(!m_receipts->close());
+    QCOMPARE(m_boxes->texts(), QStringList{u"Existem dados não gravados. Descartar?"_s});
+    QVERIFY(m_boxes->shown().last().defaultNo);
+    QVERIFY(m_movimento->isEditing()); // kept as typed
+    QVERIFY(m_view->lists);
+    m_boxes->answerYes();
     QVERIFY(m_receipts->close());
-    QCOMPARE(m_boxes->count(), 0);
     QVERIFY(!m_view->lists);
     QVERIFY(!m_movimento->isOpen());
     QCOMPARE(receiptCount(), 0);

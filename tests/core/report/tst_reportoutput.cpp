@@ -31,6 +31,8 @@ private slots:
     void boxesAndLines();
     void texts_data();
     void texts();
+    void searchMarkCoversTheText_data();
+    void searchMarkCoversTheText();
 
 private:
     QString tool(const QString &program, const QStringList &args);
@@ -127,7 +129,8 @@ void TestReportOutput::reportPdf()
 
     const QString info = tool(u"pdfinfo"_s, {path});
     QVERIFY(info.contains(QRegularExpression(u"Pages: +3\\n"_s)));
-    QVERIFY(info.contains(QRegularExpression(u"Title: +Report\\n"_s)));
+    // The PDF carries the report's own title, not a generic "Report".
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +Relação de Recibos Emitidos por Autonomo\\n"_s)), qPrintable(info));
     const auto size = QRegularExpression(u"Page size: +([\\d.]+) x ([\\d.]+) pts \\(A4\\)"_s).match(info);
     QVERIFY2(size.hasMatch() && size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
 
@@ -263,6 +266,58 @@ void TestReportOutput::texts()
         QVERIFY(printed.size() < item.content.size());
     else
         QCOMPARE(printed, item.content);
+}
+
+void TestReportOutput::searchMarkCoversTheText_data()
+{
+    QTest::addColumn<ReportItem>("item");
+    QTest::addColumn<QString>("needle"); // the text's start or its end
+    QTest::addColumn<double>("dpi");     // the preview's zoom on a 96 dpi screen
+    const QString line = u"TOTAL DO PROJETO 0042 RECIBOS EMITIDOS NO PERIODO DE MAIO DE 2013 NUMERO 1259"_s;
+    const QRectF box(2.0, 20.0, 180.0, 4.0);
+    for (const double dpi : {72.0, 96.0, 120.0, 192.0}) {
+        const QByteArray at = " at " + QByteArray::number(dpi);
+        QTest::newRow(QByteArray("left, the end" + at).constData()) << ReportItem::text(box, line).size(9) << u"1259"_s << dpi;
+        QTest::newRow(QByteArray("right, the start" + at).constData())
+            << ReportItem::text(box, line).size(9).align(Qt::AlignRight) << u"TOTAL"_s << dpi;
+        QTest::newRow(QByteArray("centre, the end" + at).constData())
+            << ReportItem::text(box, line).size(10).bold().align(Qt::AlignHCenter) << u"1259"_s << dpi;
+        QTest::newRow(QByteArray("centre, the start" + at).constData())
+            << ReportItem::text(box, line).size(8).align(Qt::AlignHCenter) << u"TOTAL"_s << dpi;
+    }
+}
+
+// The preview marks a found text where the page shows it, at any zoom: the mark's
+// edge meets the ink of the text's first or last letter.
+void TestReportOutput::searchMarkCoversTheText()
+{
+    QFETCH(ReportItem, item);
+    QFETCH(QString, needle);
+    QFETCH(double, dpi);
+    Report r;
+    r.setMargins(QMarginsF(left, top, 10, 10));
+    r.pageHeader().setHeight(50).add(item);
+    const ReportDocument doc = r.run();
+    const ReportDocument::Match found = doc.find(needle);
+    QVERIFY(found.isValid());
+    const QRectF mark = doc.matchRect(found);
+    const QImage page = ReportRenderer(doc).pageImage(0, dpi);
+    const double px = dpi / 25.4;
+    int first = page.width(), last = -1;
+    for (int y = qRound(mark.top() * px); y < qRound(mark.bottom() * px); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 170) {
+                first = std::min(first, x);
+                last = std::max(last, x + 1);
+            }
+        }
+    }
+    QVERIFY(last > first);
+    const bool atStart = doc.pages.at(0).items.at(found.item).text.startsWith(needle);
+    const double markEdge = (atStart ? mark.left() : mark.right()) * px;
+    const int inkEdge = atStart ? first : last;
+    QVERIFY2(qAbs(markEdge - inkEdge) <= 1.5,
+             qPrintable(u"the mark's edge at %1 px, the ink's at %2 px"_s.arg(markEdge, 0, 'f', 1).arg(inkEdge)));
 }
 
 QTEST_MAIN(TestReportOutput)

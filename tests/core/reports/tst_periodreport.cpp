@@ -172,9 +172,9 @@ void TestPeriodReport::groupsAndTotals_data()
     // Two workers named ANA LIMA: two groups, each with its own CPF and total.
     QTest::newRow("by worker")
         << Kind::Worker
-        << QList<QStringList>{{u"ANA LIMA"_s, u"111.444.777-35"_s, u"22222222222"_s},
-                              {u"ANA LIMA"_s, u"390.533.447-05"_s, u"33333333333"_s},
-                              {u"CARLOS SOUZA"_s, u"529.982.247-25"_s, u"11111111111"_s}}
+        << QList<QStringList>{{u"ANA LIMA"_s, u"111.444.777-35"_s, u"2.222.222.222-2"_s},
+                              {u"ANA LIMA"_s, u"390.533.447-05"_s, u"3.333.333.333-3"_s},
+                              {u"CARLOS SOUZA"_s, u"529.982.247-25"_s, u"1.111.111.111-1"_s}}
         << QList<int>{10, 2, 4, 3, 5, 1, 9}
         << u"SELECT %1 FROM movimento A JOIN autonomos B ON B.Codigo = A.Autonomo WHERE %2 "
            "GROUP BY A.Autonomo ORDER BY FIELD(A.Autonomo, 2, 3, 1)"_s.arg(moneySums(Kind::Worker), may)
@@ -372,6 +372,14 @@ void TestPeriodReport::positionsOnThePage()
         const PdfWords::Word *h = PdfWords::find(words, headingEnds.at(c), data->mm.top());
         QVERIFY2(h, qPrintable(headingEnds.at(c)));
         QCOMPARE_MM(h->mm.right(), headingRights.at(c) + margin);
+    }
+
+    // The worker's heading: the enrolment number, masked, on the name's line.
+    if (kind == Kind::Worker) {
+        const PdfWords::Word *name = PdfWords::find(words, u"CARLOS"_s);
+        const PdfWords::Word *inss = PdfWords::find(words, u"1.111.111.111-1"_s);
+        QVERIFY(name && inss);
+        QCOMPARE_MM(inss->mm.top(), name->mm.top());
     }
 
     // A detail line: the date at its left edge, the amounts at their right edges.

@@ -31,6 +31,8 @@ private slots:
     void masks();
     void positions_data();
     void positions();
+    void longTextsPrintWhole_data();
+    void longTextsPrintWhole();
     void everyPrintIsOnePage();
 
 private:
@@ -286,8 +288,10 @@ void TestReceiptLayout::derivedTexts_data()
                                          << u"São Paulo"_s << sample << u"1.000,00"_s << u"um mil reais"_s;
     QTest::newRow("net of zero: no words") << QVariantMap{{u"Liquido"_s, u"0.00"_s}} << u"AULAS DE VIOLÃO"_s << QString()
                                            << u"São Paulo"_s << sample << u"0,00"_s << QString();
-    QTest::newRow("net missing: no words") << QVariantMap{{u"Liquido"_s, QVariant()}} << u"AULAS DE VIOLÃO"_s
-                                           << QString() << u"São Paulo"_s << sample << QString() << QString();
+    // Amounts a receipt does not hold (mode O leaves INSS_Rec empty) print as zero.
+    QTest::newRow("amounts missing: zero, no words")
+        << QVariantMap{{u"Liquido"_s, QVariant()}, {u"INSS_Rec"_s, QVariant()}} << u"AULAS DE VIOLÃO"_s << QString()
+        << u"São Paulo"_s << sample << u"0,00"_s << QString();
 }
 
 void TestReceiptLayout::derivedTexts()
@@ -313,6 +317,7 @@ void TestReceiptLayout::derivedTexts()
             QCOMPARE(textAt(doc, 141.0 + d.x(), 64.0 + d.y()), place);
             QCOMPARE(textAt(doc, 3.2 + d.x(), 119.3 + d.y()), placeAndDate);
             QCOMPARE(textAt(doc, 150.0 + d.x(), 84.4 + d.y()), net);
+            QCOMPARE(textAt(doc, 7.7 + d.x(), 90.0 + d.y()), u"0,00"_s); // INSS_Rec
             QCOMPARE(textAt(doc, 2.9 + d.x(), 96.0 + d.y()), words);
         }
         if (kind == Kind::Declaration)
@@ -413,6 +418,77 @@ void TestReceiptLayout::positions()
     }
 }
 
+void TestReceiptLayout::longTextsPrintWhole_data()
+{
+    QTest::addColumn<QString>("servico");
+    QTest::addColumn<QString>("name");
+    const QString w80 = u"W"_s.repeated(80);
+    // The organization and the worker named with 80 characters, both at their longest.
+    QTest::newRow("80 W") << w80 << w80;
+    QTest::newRow("120 characters, a long name")
+        << u"PRESTACAO DE SERVICOS DE ENGENHARIA CIVIL PARA ACOMPANHAMENTO DE OBRA RESIDENCIAL "
+           "UNIFAMILIAR COM DUAS VISTORIAS MENSAIS"_s
+        << u"ANA MARIA DOS SANTOS OLIVEIRA DA SILVA CAVALCANTI DE ALBUQUERQUE MONTENEGRO LIMA"_s;
+}
+
+// Service lines and names wider than their boxes are printed whole, inside the box,
+// in every layout and copy: smaller (not below 7 pt), then narrower.
+void TestReceiptLayout::longTextsPrintWhole()
+{
+    QFETCH(QString, servico);
+    QFETCH(QString, name);
+    QVERIFY(servico.size() == 80 || servico.size() == 120);
+    QCOMPARE(name.size(), 80);
+    QVariantMap row = sampleRow();
+    row.insert(u"Servico"_s, servico);
+    row.insert(u"Nome"_s, name);
+    row.insert(u"Empresa_1"_s, name);
+    struct Box { QString text; QRectF mm; bool centred; };
+    const QList<Box> receipt{{servico.left(80), {4.0, 64.0, 134.1, 3.7}, false},
+                             {servico.mid(80), {4.0, 68.0, 134.1, 3.7}, false},
+                             {name, {2.9, 17.5, 135.5, 3.9}, false},
+                             {name, {2.9, 31.0, 135.5, 4.0}, false},
+                             {name, {83.3, 123.8, 97.9, 3.7}, true}};
+    const QList<Box> declaration{{name, {3.7, 166.7, 135.5, 4.0}, false},
+                                 {name, {3.7, 183.6, 135.5, 4.0}, false},
+                                 {name, {84.1, 246.9, 97.9, 3.7}, true}};
+    for (const Kind kind : {Kind::OneCopy, Kind::TwoCopies, Kind::Declaration}) {
+        const ReportDocument doc = sheet(kind, row);
+        QList<Box> boxes = receipt;
+        if (kind == Kind::TwoCopies) {
+            for (Box b : receipt)
+                boxes << Box{b.text, b.mm.translated(0.8, 139.4), b.centred};
+        } else if (kind == Kind::Declaration) {
+            boxes << declaration;
+        }
+        for (const ReportDocument::Item &it : doc.pages.first().items) {
+            if (it.kind == ReportItem::Kind::Text && (it.fullText == name || it.fullText == servico.left(80))) {
+                QCOMPARE(it.text, it.fullText);
+                QVERIFY2(it.font.pointSizeF() >= 7, qPrintable(it.text));
+            }
+        }
+        const QString pdf = m_dir.filePath(u"long-%1-%2.pdf"_s.arg(QString::fromLatin1(QTest::currentDataTag())).arg(int(kind)));
+        QVERIFY(ReportRenderer(doc).writePdf(pdf));
+        QString error;
+        const QList<PdfWords::Word> words = PdfWords::read(pdf, &error);
+        QVERIFY2(!words.isEmpty(), qPrintable(error));
+        for (const Box &b : boxes) {
+            if (b.text.isEmpty())
+                continue;
+            const QRectF box = b.mm.translated(left, top);
+            const std::optional<QRectF> run = findRun(words, b.text, box.topLeft());
+            QVERIFY2(run, qPrintable(u"\"%1\" is not whole on the page"_s.arg(b.text)));
+            QVERIFY2(qAbs(run->top() - box.top()) <= 1, qPrintable(b.text));
+            QVERIFY2(run->left() >= box.left() - tolerance && run->right() <= box.right() + tolerance,
+                     qPrintable(u"\"%1\" from %2 to %3 mm, its box from %4 to %5"_s.arg(b.text)
+                                    .arg(run->left() - left, 0, 'f', 2).arg(run->right() - left, 0, 'f', 2)
+                                    .arg(b.mm.left(), 0, 'f', 2).arg(b.mm.right(), 0, 'f', 2)));
+            if (!b.centred)
+                QVERIFY2(run->left() - box.left() <= tolerance, qPrintable(b.text));
+        }
+    }
+}
+
 void TestReceiptLayout::everyPrintIsOnePage()
 {
     // However long the texts, nothing wraps or grows: one page, texts cut at their box.
@@ -426,7 +502,7 @@ void TestReceiptLayout::everyPrintIsOnePage()
         QCOMPARE(doc.margins, QMarginsF(15, 10, 10, 10));
         for (const ReportDocument::Item &it : doc.pages.first().items) {
             if (it.kind == ReportItem::Kind::Text && !it.text.isEmpty())
-                QVERIFY2(ReportMetrics::width(it.font, it.text) <= it.rect.width() + 1e-6, qPrintable(it.text));
+                QVERIFY2(ReportDocument::textWidth(it, it.text) <= it.rect.width() + 1e-6, qPrintable(it.text));
         }
     }
     QCOMPARE(ReceiptLayout::build(Kind::None).pageHeader().items().size(), 0);

@@ -35,11 +35,11 @@ private slots:
     void init();
     void cleanup();
 
-    void showsSettingsAndLetsGoOfTheDatabase();
+    void showsSettingsAndKeepsTheDatabase();
     void conectar_data();
     void conectar();
     void certificateIsShownAndKept();
-    void desistirWritesSettingsAndLeavesNoDatabase();
+    void desistirChangesNothing();
     void criarBanco_data();
     void criarBanco();
 
@@ -97,7 +97,7 @@ TConectaBanco *TestDatabaseWindows::openDialog()
     return sub ? qobject_cast<TConectaBanco *>(sub->widget()) : nullptr;
 }
 
-void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
+void TestDatabaseWindows::showsSettingsAndKeepsTheDatabase()
 {
     TConectaBanco *d = openDialog();
     QVERIFY(d);
@@ -110,9 +110,10 @@ void TestDatabaseWindows::showsSettingsAndLetsGoOfTheDatabase()
     QCOMPARE(d->EDTUsuario->text(), t.user);
     QCOMPARE(d->EDTSenha->text(), t.password);
     QCOMPARE(d->EDTSenha->echoMode(), QLineEdit::Password);
-    QVERIFY(!m_dm->isConnected());
+    // Looking at the settings takes nothing away: menus and windows go on working.
+    QVERIFY(m_dm->isConnected());
     m_main->updateMenus();
-    QVERIFY(!m_main->Utilitarios->menuAction()->isEnabled());
+    QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 
     // A second click opens a second dialog.
     QVERIFY(openDialog() != d);
@@ -149,7 +150,8 @@ void TestDatabaseWindows::conectar()
     WidgetDriver::click(d->SpeedButton2);
 
     QCOMPARE(m_messages->last(), message);
-    QCOMPARE(m_dm->isConnected(), good);
+    // A port refused before trying leaves the program on its database.
+    QCOMPARE(m_dm->isConnected(), good || message.startsWith(u"Porta inválida"));
     QCOMPARE(restart.size(), good ? 1 : 0);
     if (good) {
         QVERIFY(!m_main->isVisible()); // the program ends
@@ -159,6 +161,7 @@ void TestDatabaseWindows::conectar()
     } else {
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // the dialog stays, as typed
         QCOMPARE(d->EDTPorta->text(), port);
+        QCOMPARE(ConnectionSettings::read().port, QString::number(m_db->target().port)); // not kept
     }
 }
 
@@ -187,23 +190,28 @@ void TestDatabaseWindows::certificateIsShownAndKept()
     QCOMPARE(ConnectionSettings::read().tlsCa, QString());
 }
 
-void TestDatabaseWindows::desistirWritesSettingsAndLeavesNoDatabase()
+// What was typed is not kept, and the program keeps the database it had.
+void TestDatabaseWindows::desistirChangesNothing()
 {
+    const QString before = m_main->lbBanco->text();
     TConectaBanco *d = openDialog();
     QVERIFY(d);
     WidgetDriver::type(d->EDTServidor, u"servidor2"_s);
     WidgetDriver::type(d->EDTPorta, u"33061"_s);
+    WidgetDriver::type(d->EDTUsuario, u"outro"_s);
     WidgetDriver::click(d->SpeedButton1);
     QTRY_VERIFY(m_main->mdiArea()->subWindowList().isEmpty());
 
+    const Connection::Target t = m_db->target();
     const ConnectionSettings s = ConnectionSettings::read();
-    QCOMPARE(s.host, u"servidor2"_s);
-    QCOMPARE(s.port, u"33061"_s);
+    QCOMPARE(s.host, t.host);
+    QCOMPARE(s.port, QString::number(t.port));
+    QCOMPARE(s.user, t.user);
     QCOMPARE(s.database, m_db->name());
-    QCOMPARE(m_main->lbBanco->text(), u"Nenhuma Base de Dados Conectada "_s);
+    QVERIFY(m_dm->isConnected());
+    QCOMPARE(m_main->lbBanco->text(), before);
     m_main->updateMenus();
-    QVERIFY(!m_main->MenuPrincipal->menuAction()->isEnabled());
-    QVERIFY(!m_dm->isConnected());
+    QVERIFY(m_main->MenuPrincipal->menuAction()->isEnabled());
     QCOMPARE(m_messages->count(), 0);
 }
 
@@ -271,6 +279,7 @@ void TestDatabaseWindows::criarBanco()
         QVERIFY(d->StatusBar1->currentMessage().isEmpty());
     } else {
         QCOMPARE(shown.at(4).text, u"Confirma a Criação do Banco de Dados do Sistema, Conforme Parametros Informados ? "_s);
+        QVERIFY(shown.at(4).defaultNo);
         QVERIFY2(m_messages->last().startsWith(message), qPrintable(m_messages->last()));
         QVERIFY(d->StatusBar1->currentMessage().isEmpty());
     }
@@ -280,7 +289,7 @@ void TestDatabaseWindows::criarBanco()
     if (!created.isEmpty()) {
         QVERIFY(q.exec(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'"_s.arg(created)));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 5);
+        QCOMPARE(q.value(0).toInt(), 7); // the seven tables of the schema
     }
     // What this test made goes.
     TestDatabase admin(u"criar_admin"_s, false);
@@ -289,11 +298,14 @@ void TestDatabaseWindows::criarBanco()
         admin.exec(u"DROP DATABASE IF EXISTS RPA"_s);
 }
 
-// Rows enough for the backup to take a moment.
+// Rows enough for the backup to take a moment, written on a session of the
+// fixture's own: the program's connection waits only its short statement time-out.
 void TestDatabaseWindows::addReceipts()
 {
-    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Servico, Bruto) "
-                                 "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s));
+    TestDatabase filler(u"filler"_s, false);
+    QVERIFY_DB(filler, filler.exec(u"INSERT INTO `%1`.movimento (Numero, Servico, Bruto) "
+                                   "SELECT seq, CONCAT('Serviço nº ', seq), seq / 100 FROM seq_1_to_60000"_s
+                                       .arg(m_db->target().database)));
     m_main->updateMenus();
     QVERIFY(m_main->Utilitarios->menuAction()->isEnabled());
 }
@@ -345,6 +357,7 @@ void TestDatabaseWindows::restoreAsksFirstAndEndsTheProgram()
     m_messages->answerNo();
     m_main->RecuperaodeDados1->trigger();
     QCOMPARE(m_messages->last(), u"Os dados atuais serão substituídos pelos do arquivo %1. Confirma?"_s.arg(path));
+    QVERIFY(m_messages->shown().last().defaultNo); // Enter alone restores nothing
     QVERIFY(m_dm->isConnected());
     QVERIFY(m_main->isVisible());
 
@@ -396,6 +409,7 @@ void TestDatabaseWindows::maintenance()
     m_messages->answerNo();
     m_main->ManutenodoBancodeDados1->trigger();
     QCOMPARE(m_messages->last(), u"DELETE FROM movimento WHERE Numero > 10\r\r\rConfirma Processamento SQL ?"_s);
+    QVERIFY(m_messages->shown().last().defaultNo);
     QCOMPARE(total().section(u' ', 0, 0), u"60000"_s);
 
     m_messages->answerText(path);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -48,6 +49,9 @@ private slots:
     void currentOrganizationCheckBox();
     void nameFilterIsLiteral();
     void printsTheReceiptsOwnRows();
+    void keysDriveTheWindow();
+    void tabLeavesTheGridForTheCheckBoxes_data();
+    void tabLeavesTheGridForTheCheckBoxes();
 
 private:
     // The window of the mode; the worked example's rows first unless asked not to.
@@ -218,6 +222,25 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     QVERIFY(a->EDTISS->isReadOnly());
     QCOMPARE(a->EDTISS->focusPolicy(), Qt::NoFocus);
     QCOMPARE(a->EDTISS->palette().color(QPalette::Base), QColor(255, 255, 192));
+    // The coloured captions stand inside their group's frame, clear of its top line.
+    for (QWidget *amount : {static_cast<QWidget *>(a->EDTINSSRecolhido), static_cast<QWidget *>(a->EDTIRPF)}) {
+        auto *group = qobject_cast<QGroupBox *>(amount->parentWidget());
+        QVERIFY(group);
+        // The frame's top line as drawn: the first dark row at the right of the title.
+        const QImage drawn = group->grab().toImage();
+        int line = -1;
+        for (int y = 0; y < drawn.height() && line < 0; ++y)
+            if (drawn.pixelColor(drawn.width() - 10, y).lightness() < 225)
+                line = y;
+        QVERIFY(line > 0);
+        const QRect frame(0, line, group->width(), group->height() - line);
+        for (auto *label : group->findChildren<QLabel *>()) {
+            if (label->buddy() == amount)
+                QVERIFY2(label->geometry().top() > frame.top() + 1,
+                         qPrintable(u"%1 at %2, frame line at %3"_s.arg(label->text()).arg(label->y()).arg(frame.top())));
+        }
+        QVERIFY(amount->geometry().bottom() < frame.bottom());
+    }
     ReceiptScreen *o = openWindow(u"O"_s, false);
     QCOMPARE(o->windowTitle(), u" TOLVERA - [ Movimentação de RPAs - Organização ]"_s);
     QVERIFY(!o->EDTAtual && !o->EDTDireto && !o->ClonarRecibo1 && o->EDTManter && !o->EDTEmpresa);
@@ -225,7 +248,7 @@ void TestReceiptWindows::windowShowsItsModeAndWorker()
     ReceiptScreen *m = openWindow(u"M"_s, false);
     QCOMPARE(m->windowTitle(), u" TOLVERA - [ Movimentação de RPAs - MULTI ]"_s);
     QCOMPARE(m->EDTEmpresa->focusPolicy(), Qt::ClickFocus); // reached with the mouse only
-    QCOMPARE(m->PNEdicao->geometry(), QRect(97, 60, 539, 374));
+    QCOMPARE(m->panelArea(), QRect(97, 60, 539, 374)); // its own place, nothing scrolled
 }
 
 void TestReceiptWindows::saveCheckFocusesItsControl()
@@ -235,6 +258,7 @@ void TestReceiptWindows::saveCheckFocusesItsControl()
     WidgetDriver::type(w->EDTBruto, u"-100"_s); // the gross edit takes a negative
     w->BTGrava->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Voce Esqueceu de Informar a Organização/Empresa"_s});
+    QCOMPARE(w->lbStatus->text(), QString()); // no "Gravando Dados..." left behind
     QTRY_COMPARE(QApplication::focusWidget(), w->EDTEmpresa);
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(Money::fromVariant(w->Movimento->value(u"Bruto"_s)).cents(), -10000);
@@ -365,6 +389,92 @@ void TestReceiptWindows::printsTheReceiptsOwnRows()
     QTRY_COMPARE(m_previewed.size(), 2);
     QVERIFY(m_previewed.last().find(u"2.305,35"_s).isValid());
     QVERIFY(m_previewed.last().find(u"ALFA SERVICOS"_s).isValid());
+}
+
+// The toolbar's keys and the clone's, through real key events where the focus is.
+void TestReceiptWindows::keysDriveTheWindow()
+{
+    ReceiptScreen *w = openWindow(u"A"_s);
+    QCOMPARE(w->BTInclui->toolTip(), u"Inlcui Registro (Insert)"_s);
+    QCOMPARE(w->ClonarRecibo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    QCOMPARE(QApplication::focusWidget(), w->DBGrid); // the keys work from the start
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->receipts()->state(), RecordState::Including);
+    QCOMPARE(QApplication::focusWidget(), w->EDTData);
+    QTest::keyClick(w->EDTData, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->receipts()->state(), RecordState::Browsing);
+    QVERIFY(!w->PNEdicao->isVisible());
+
+    enter(w, {});
+    m_boxes->answerYes();
+    m_boxes->answerNo(); // "Deseja Imprimir o Recibo ? "
+    QTest::keyClick(w->EDTPensao, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY2(!w->PNEdicao->isVisible(), qPrintable(m_boxes->texts().join(u" | "_s)));
+    QCOMPARE(stored(1, u"Liquido"_s), u"2305.35"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->receipts()->state(), RecordState::Altering);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->receipts()->state(), RecordState::Browsing);
+
+    m_boxes->answerYes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY2(m_boxes->last().endsWith(u"Confirma a Clonagem deste Recibo ? "_s), qPrintable(m_boxes->last()));
+    QVERIFY(w->PNEdicao->isVisible());
+    QCOMPARE(w->EDTData->displayText(), u"09/06/2013"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!w->PNEdicao->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_previewed.size(), 1);
+    QVERIFY(m_previewed.first().find(u"2.305,35"_s).isValid());
+
+    // Another station's receipt: F5 reads the list again.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, "
+                                 u"Bruto) VALUES (9, 1, 2, '2013-05-20', 'AULA', 'SANTOS', 1000)"_s));
+    QCOMPARE(w->Movimento->recordCount(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(w->Movimento->recordCount(), 2);
+
+    QVERIFY(w->Movimento->locate(u"Numero"_s, 9));
+    m_boxes->answerYes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(m_boxes->last().endsWith(u"Confirma a Exclusão do Recibo ? "_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_db->scalar(u"select count(*) from movimento where Numero = 9"_s).toInt(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+}
+
+void TestReceiptWindows::tabLeavesTheGridForTheCheckBoxes_data()
+{
+    QTest::addColumn<QString>("configuracao");
+    QTest::newRow("A") << u"A"_s;
+    QTest::newRow("O") << u"O"_s;
+    QTest::newRow("M") << u"M"_s;
+}
+
+// Tab goes from the list to each check box of the toolbar and back; Space ticks one.
+void TestReceiptWindows::tabLeavesTheGridForTheCheckBoxes()
+{
+    QFETCH(QString, configuracao);
+    ReceiptScreen *w = openWindow(configuracao);
+    QList<QWidget *> boxes;
+    for (QCheckBox *b : {w->EDTAtual, w->EDTManter, w->EDTDireto})
+        if (b)
+            boxes << b;
+    w->DBGrid->setFocus();
+    QList<QWidget *> reached;
+    for (int i = 0; i <= boxes.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    QCOMPARE(reached, boxes + QList<QWidget *>{w->DBGrid});
+    for (qsizetype i = 0; i <= boxes.indexOf(w->EDTManter); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->EDTManter);
+    QTest::keyClick(w->EDTManter, Qt::Key_Space);
+    QVERIFY(w->EDTManter->isChecked());
 }
 
 QTEST_MAIN(TestReceiptWindows)

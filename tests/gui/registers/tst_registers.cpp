@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,6 +43,7 @@ private slots:
     void refusalsWhileBusy_data();
     void refusalsWhileBusy();
     void codesStartAtOneAndReuseTheHighest();
+    void organizationKeepsItsResponsible();
     void requiredFieldsInOrder();
     void declinedSaveKeepsRowPending();
     void leavingLastFieldSaves();
@@ -50,6 +53,7 @@ private slots:
     void documentCheckOnlyForAMoveToAnotherField();
     void flagsAndHiddenColumnsOnSave();
     void numbersStoreWhatTheyShow();
+    void textLimitsCountCharacters();
     void numberThatIsNoNumberKeepsTheFocus_data();
     void numberThatIsNoNumberKeepsTheFocus();
     void deleteRule_data();
@@ -64,6 +68,8 @@ private slots:
     void listReportHasAllRowsInNameOrder();
     void organizationListTicksOnlyExempt();
     void rowIndicatorMarksTheCurrentRow();
+    void panelScrollsInASmallWindow();
+    void keysDriveTheToolbar();
 
 private:
     template <typename W> W *openWindow();
@@ -167,6 +173,25 @@ void TestRegisters::refusalsWhileBusy()
     QCOMPARE(w->state(), first == u"include"_s ? RecordState::Including : RecordState::Altering);
 }
 
+// The name that signs the organization's income statements.
+void TestRegisters::organizationKeepsItsResponsible()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    WidgetDriver::type(w->EDTNome, u"ALFA"_s);
+    WidgetDriver::type(w->EDTResponsavel, u"maria contadora"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Responsavel from empresas where Empresa = 'ALFA'"_s).toString(), u"MARIA CONTADORA"_s);
+
+    w->BTAltera->click();
+    WidgetDriver::type(w->EDTResponsavel, u"JOAO"_s);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Responsavel from empresas where Empresa = 'ALFA'"_s).toString(), u"JOAO"_s);
+}
+
 void TestRegisters::codesStartAtOneAndReuseTheHighest()
 {
     auto *w = openWindow<TTelaEmpresas>();
@@ -216,7 +241,7 @@ void TestRegisters::requiredFieldsInOrder()
     w->BTGrava->click();
     QCOMPARE(m_boxes->last(), u"Voce Esqueceu de Informar o Nome do Autonomos"_s);
     QCOMPARE(QApplication::focusWidget(), w->EDTNome);
-    QCOMPARE(w->lbStatus->text(), u"Gravando Dados..."_s);
+    QCOMPARE(w->lbStatus->text(), QString()); // nothing is being saved
     QCOMPARE(m_db->scalar(u"select count(*) from autonomos"_s).toInt(), 0);
 }
 
@@ -391,7 +416,8 @@ void TestRegisters::documentCheckOnlyForAMoveToAnotherField()
         QCOMPARE(w->state(), RecordState::Browsing);
         QVERIFY(!w->PNEdicao->isVisible());
     } else if (action == u"title bar") {
-        sub->close(); // the close button's release
+        m_boxes->answerYes(); // the row in the panel goes
+        sub->close();         // the close button's release
         QTRY_VERIFY(sub.isNull());
     } else if (action == u"other window") {
         QCOMPARE(QApplication::focusWidget(), other);
@@ -447,12 +473,16 @@ void TestRegisters::numbersStoreWhatTheyShow()
     QTest::keyClick(w->EDTINSSValor, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
     QCOMPARE(w->EDTINSSValor->text(), u"1.500,00"_s);
+    // No fraction of a dependant: refused, not rounded.
     QTest::keyClicks(w->EDTDependentes, u"1,5"_s);
     QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{u"1,5\r\rEste campo não aceita casas decimais."_s});
+    QCOMPARE(QApplication::focusWidget(), w->EDTDependentes);
+    m_boxes->clear();
+    WidgetDriver::type(w->EDTDependentes, u"2"_s);
+    QTest::keyClick(w->EDTDependentes, Qt::Key_Tab);
     QCOMPARE(w->EDTDependentes->text(), u"2"_s);
-    // No minus sign in an amount: the key does nothing.
-    QTest::keyClicks(w->EDTValorFixo, u"-12.5"_s);
-    QCOMPARE(w->EDTValorFixo->text(), u"12.5"_s);
+    QTest::keyClicks(w->EDTValorFixo, u"12.5"_s);
     QTest::keyClick(w->EDTValorFixo, Qt::Key_Tab);
     QCOMPARE(w->EDTValorFixo->text(), u"12,50"_s);
     QCOMPARE(m_boxes->count(), 0);
@@ -473,15 +503,45 @@ void TestRegisters::numbersStoreWhatTheyShow()
     QCOMPARE(w->EDTINSSValor->text(), u"1234567,80"_s);
 }
 
+// A name of 80 characters fits its 80-character column even when one of them
+// takes two UTF-16 units; a paste longer than the field is cut whole and told.
+void TestRegisters::textLimitsCountCharacters()
+{
+    auto *w = openWindow<TTelaEmpresas>();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    const QString name = QString(79, u'B') + u"\U0001F600"_s;
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(name);
+    QCOMPARE(w->EDTNome->text(), name);
+    QCOMPARE(m_boxes->count(), 0);
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_db->scalar(u"select Empresa from empresas"_s).toString(), name);
+
+    m_boxes->clear();
+    w->BTInclui->click();
+    WidgetDriver::type(w->EDTCPF, u"11222333000181"_s);
+    w->EDTNome->setFocus(Qt::OtherFocusReason);
+    w->EDTNome->insert(QString(78, u'C') + u"\U0001F600\U0001F600XYZ"_s);
+    QCOMPARE(w->EDTNome->text(), QString(QString(78, u'C') + u"\U0001F600\U0001F600"_s));
+    QCOMPARE(m_boxes->texts(), QStringList{u"O texto foi cortado em 80 caracteres, o máximo deste campo."_s});
+}
+
 void TestRegisters::numberThatIsNoNumberKeepsTheFocus_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("leaving"); // by Tab, by a click into another field, or straight to save
-    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s;
-    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s;
-    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s;
-    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s;
-    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s;
+    QTest::addColumn<QString>("reason");
+    const QString invalid = u"Valor inválido. Digite o número como 1.234,56."_s;
+    QTest::newRow("letters, tab") << u"12a"_s << u"tab"_s << invalid;
+    QTest::newRow("misplaced dots, tab") << u"1.23.4"_s << u"tab"_s << invalid;
+    QTest::newRow("letters, click") << u"R$ dez"_s << u"click"_s << invalid;
+    QTest::newRow("two commas, save") << u"1,2,3"_s << u"save"_s << invalid;
+    QTest::newRow("misplaced dots, save") << u"1.23.4"_s << u"save"_s << invalid;
+    QTest::newRow("negative, tab") << u"-5"_s << u"tab"_s << u"Este campo não aceita valores negativos."_s;
+    QTest::newRow("beyond the column, save")
+        << u"99999999999999"_s << u"save"_s << u"Valor acima do máximo de 99.999.999.999,99"_s;
 }
 
 // Nothing is stored silently: the message names the text, the focus stays in
@@ -490,6 +550,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
 {
     QFETCH(QString, typed);
     QFETCH(QString, leaving);
+    QFETCH(QString, reason);
     auto *w = openWindow<TTelaEmpresas>();
     auto *valor = w->findChild<DBNumericEdit *>(u"EDTValorFixo"_s);
     QVERIFY(valor);
@@ -504,7 +565,7 @@ void TestRegisters::numberThatIsNoNumberKeepsTheFocus()
     else
         w->BTGrava->click();
     QTRY_COMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_boxes->last(), typed + u"\r\rValor inválido. Digite o número como 1.234,56."_s);
+    QCOMPARE(m_boxes->last(), typed + u"\r\r"_s + reason);
     QCOMPARE(QApplication::focusWidget(), valor);
     QCOMPARE(valor->text(), typed);
     // Leaving by Tab on a field does not save, and the save button refuses too.
@@ -560,6 +621,7 @@ void TestRegisters::deleteRule()
     w->BTExclui->click();
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QCOMPARE(m_boxes->lastKind(), withReceipt ? u"error"_s : u"confirm"_s);
+    QCOMPARE(m_boxes->shown().last().defaultNo, !withReceipt); // Enter alone deletes nothing
     QCOMPARE(m_db->scalar(organization ? u"select count(*) from empresas where Codigo = 1"_s
                                        : u"select count(*) from autonomos"_s).toInt(), left);
     QCOMPARE(w->state(), RecordState::Browsing);
@@ -649,10 +711,19 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"RECUSADA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->last(), u"Não Foi Possível Efetivar a Inclusão da Organização"_s);
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
     QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
     QVERIFY(w->Empresas->value(u"Codigo"_s).isNull());
+    // Taken up again with "Alterar" and refused again: still an inclusion.
+    w->BTAltera->click();
+    m_boxes->clear();
+    m_boxes->answerYes();
+    w->BTGrava->click();
+    QCOMPARE(m_boxes->last(),
+             u"Não Foi Possível Efetivar a Inclusão da Organização\r\rO banco de dados recusou a operação.\rrecusada"_s);
+    m_boxes->clear();
 
     // Meanwhile another station takes code 1; the next save reads a fresh highest code.
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (1, 'OUTRA ESTACAO')"_s));
@@ -660,7 +731,7 @@ void TestRegisters::failedInclusionGetsAFreshCode()
     WidgetDriver::type(w->EDTNome, u"ACEITA"_s);
     m_boxes->answerYes();
     w->BTGrava->click();
-    QCOMPARE(m_boxes->count(), 3); // confirmation, failure, confirmation
+    QCOMPARE(m_boxes->count(), 1); // the confirmation
     QCOMPARE(m_boxes->lastKind(), u"confirm"_s);
     QCOMPARE(m_db->scalar(u"select Codigo from empresas where Empresa = 'ACEITA'"_s).toInt(), 2);
     QVERIFY(!w->PNEdicao->isVisible());
@@ -725,6 +796,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     m_boxes->answerYes();
     first->BTGrava->click();
     QCOMPARE(m_db->scalar(u"select Localidade from empresas"_s).toString(), u"OLINDA"_s);
+    // And another station adds a row.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa) VALUES (2, 'BETA')"_s));
 
     // The second window read the row before that change.
     second->activateWindow();
@@ -739,6 +812,8 @@ void TestRegisters::anotherStationsChangeIsNotOverwritten()
     QCOMPARE(second->state(), RecordState::Browsing);
     QVERIFY(!second->PNEdicao->isVisible());
     QCOMPARE(second->Empresas->asString(u"Localidade"_s), u"OLINDA"_s);
+    // The list is read again after the conflict: the other station's row is in it.
+    QCOMPARE(second->Empresas->recordCount(), 2);
     delete second;
 }
 
@@ -747,14 +822,18 @@ void TestRegisters::listThatFailedToRefreshRecovers()
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'JOSE', '52998224725')"_s));
     auto *w = openWindow<TTelaAutonomos>();
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos TO autonomos_fora"_s));
+    // The rows read before stay, the same one current, until a reading succeeds.
     QVERIFY(!w->Autonomos->refresh());
-    QVERIFY(!w->Autonomos->isOpen());
+    QVERIFY(w->Autonomos->isStale());
+    QCOMPARE(w->Autonomos->recordCount(), 1);
+    QCOMPARE(w->Autonomos->value(u"Nome"_s), QVariant(u"JOSE"_s));
     QVERIFY_DB(*m_db, m_db->exec(u"RENAME TABLE autonomos_fora TO autonomos"_s));
     // The next action reads the list again instead of answering that it is closed.
     w->BTInclui->click();
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(w->state(), RecordState::Including);
     QCOMPARE(w->Autonomos->recordCount(), 1);
+    QVERIFY(!w->Autonomos->isStale());
 }
 
 // The detail lines of a laid-out list, each as its texts joined by "|".
@@ -846,6 +925,101 @@ void TestRegisters::rowIndicatorMarksTheCurrentRow()
     QTRY_VERIFY(marked(11) > 0);
     QCOMPARE(marked(0), 0);
     QCOMPARE(marked(9), 0);
+}
+
+// A window made smaller than its panel (tiled, dragged) scrolls the panel; the
+// field being typed in is brought into sight.
+void TestRegisters::panelScrollsInASmallWindow()
+{
+    auto *w = openWindow<TTelaAutonomos>();
+    w->BTInclui->click();
+    const QRect own = w->panelArea();
+    QCOMPARE(own.size(), w->PNEdicao->size()); // room enough: nothing scrolls
+    w->resize(400, 260);
+    auto *area = w->PNEdicao->parentWidget()->parentWidget();
+    QTRY_VERIFY(area->geometry().right() < w->width());
+    QVERIFY(area->geometry().bottom() < w->StatusBar1->geometry().top());
+    const auto bars = area->findChildren<QScrollBar *>();
+    QTRY_VERIFY(std::any_of(bars.cbegin(), bars.cend(), [](QScrollBar *b) { return b->isVisible(); }));
+    w->EDTServicoFixo->setFocus(Qt::TabFocusReason);
+    // Where the typing goes: the start of the edit, whole in height.
+    const QRect typing(w->EDTServicoFixo->mapTo(area, QPoint(0, 0)), QSize(40, w->EDTServicoFixo->height()));
+    QVERIFY2(area->rect().contains(typing), "the focused field is out of sight");
+    w->resize(683, 469);
+    QTRY_COMPARE(w->panelArea(), own);
+}
+
+// Every toolbar button has its key, named in its hint, and the key works where the
+// focus is: in the list, and in a field of the panel that would use it for editing.
+void TestRegisters::keysDriveTheToolbar()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ZELIA', '52998224725')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    const QList<std::pair<QToolButton *, QString>> hints = {
+        {w->BTInclui, u"Inlcui Registro (Insert)"_s},
+        {w->BTAltera, u"Altera Registro Selecionado (F2)"_s},
+        {w->BTExclui, u"Exclui Registro Selecionado (Ctrl+Delete)"_s},
+        {w->BTDesiste, u"Desiste da Inclusão/Operação (Ctrl+Z)"_s},
+        {w->BTGrava, u"Grava Dados (Ctrl+S)"_s},
+        {w->BTImprime, u"Imprimir (Ctrl+P)"_s},
+        {w->BTFiltra, u"Filtra Consulta (Ctrl+F)"_s}};
+    for (const auto &[button, hint] : hints)
+        QCOMPARE(button->toolTip(), hint);
+
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QCOMPARE(QApplication::focusWidget(), w->EDTCPF);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    QTest::keyClick(w->EDTNome, Qt::Key_Z, Qt::ControlModifier); // not the field's undo
+    QCOMPARE(w->state(), RecordState::Browsing);
+    QVERIFY(!w->PNEdicao->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    WidgetDriver::type(w->EDTCPF, u"11144477735"_s);
+    WidgetDriver::type(w->EDTNome, u"abel"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_boxes->last(), u"Confirma a Inclusão/Alteração do Autonomo ? "_s);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL"_s);
+    QCOMPARE(w->state(), RecordState::Browsing);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Altering);
+    WidgetDriver::type(w->EDTNome, u"abel lima"_s);
+    m_boxes->answerYes();
+    QTest::keyClick(w->EDTNome, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_db->scalar(u"select Nome from autonomos where CPF = '11144477735'"_s).toString(), u"ABEL LIMA"_s);
+
+    // Another station adds a row: F5 reads the list again.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (7, 'BRUNA')"_s));
+    QCOMPARE(w->Autonomos->recordCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(w->Autonomos->recordCount(), 3);
+
+    int printed = 0;
+    ReportPreview::setRunner([&](const ReportDocument &, QWidget *) { return ++printed, 0; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ReportPreview::setRunner({});
+    QCOMPARE(printed, 1);
+
+    QVERIFY(w->Autonomos->locate(u"Codigo"_s, 7));
+    m_boxes->answerYes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(m_boxes->last().startsWith(u"BRUNA"_s), qPrintable(m_boxes->last()));
+    QCOMPARE(m_db->scalar(u"select count(*) from autonomos where Codigo = 7"_s).toInt(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->EDTFiltro->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+    // While the panel is up, the list's keys do nothing.
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    QCOMPARE(w->state(), RecordState::Including);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Including);
 }
 
 QTEST_MAIN(TestRegisters)

@@ -7,11 +7,14 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbnumericedit.h"
 #include "gui/controls/dbradiogroup.h"
+#include "gui/controls/keynavigator.h"
 #include "widgetdriver.h"
 
 #include <QApplication>
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QStatusBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +39,13 @@ private slots:
     void firstRunTablesGivePublishedResults_data();
     void firstRunTablesGivePublishedResults();
     void typedValuesStoredAsShown();
+    void ratesTakeZeroToHundred_data();
+    void ratesTakeZeroToHundred();
+    void enterOnConfirmaStores();
+    void tablesChosenByDate();
+    void changingAUsedTableAsksFirst();
+    void newTableCopiesTheChosenOne();
+    void officialTablesForAnOlderDatabase();
 
 private:
     TTelaParametros *openWindow();
@@ -178,10 +188,13 @@ void TestTelaParametros::secondConfirmDoesNotOverwrite()
     QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"A|"_s + ceiling);
     QVERIFY(b->isVisible());
     QCOMPARE(b->RGConfiguracao->selected(), 1);
-    // Done again over the fresh row, it is stored.
+    // Done again over the fresh row, it is stored, with the tax table's value typed
+    // before (the table was not what the other station changed).
     b->RGConfiguracao->choices().at(2)->click();
     b->SpeedButton4->click();
-    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"M|"_s + ceiling);
+    QCOMPARE(m_db->scalar(u"select concat(Configuracao, '|', INSSMax) from parametros"_s).toString(), u"M|9000.00"_s);
+    QCOMPARE(m_db->scalar(u"select INSSMax from tabelas_impostos where Vigencia = '2026-01-01'"_s).toString(),
+             u"9000.00"_s);
     QCOMPARE(m_db->scalar(u"select count(*) from parametros"_s).toInt(), 1);
 }
 
@@ -247,6 +260,33 @@ void TestTelaParametros::firstRunTablesGivePublishedResults()
 
 // Typed amounts and rates are stored as the window shows them; text that is no
 // number is refused and the row is not confirmed.
+void TestTelaParametros::ratesTakeZeroToHundred_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *name : {"EDTIR1Aliquota", "EDTIR5Aliquota", "EDTINSSAliquota1", "EDTINSSAliquota2",
+                             "EDTINSSTranportador", "EDTISS"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A rate beyond 100 % is refused in its edit, the focus kept; 100 itself is taken.
+void TestTelaParametros::ratesTakeZeroToHundred()
+{
+    QFETCH(QString, edit);
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *rate = w->findChild<DBNumericEdit *>(edit);
+    QVERIFY(rate);
+    WidgetDriver::type(rate, u"1.234"_s);
+    QTest::keyClick(rate, Qt::Key_Tab);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{u"1.234\r\rValor acima do máximo de 100,0"_s});
+    QTRY_COMPARE(QApplication::focusWidget(), rate);
+    WidgetDriver::type(rate, u"100"_s);
+    QTest::keyClick(rate, Qt::Key_Tab);
+    QCOMPARE(rate->text(), u"100,0"_s);
+    QCOMPARE(m_boxes->count(), 1);
+}
+
 void TestTelaParametros::typedValuesStoredAsShown()
 {
     QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
@@ -289,6 +329,137 @@ void TestTelaParametros::typedValuesStoredAsShown()
     QCOMPARE(m_db->scalar(u"select concat_ws('|', IR1Valor, IR3Deducao, ISS, INSSMax, IRReducaoCoeficiente) "
                            "from parametros"_s).toString(),
              u"2500.00|1500.00|7.60|9000.00|0.133146"_s);
+}
+
+// Enter moves from the last field to Confirma, and Enter there presses it.
+void TestTelaParametros::enterOnConfirmaStores()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    KeyNavigator keys;
+    TTelaParametros *w = openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    WidgetDriver::type(w->EDTRPANumero, u"77"_s);
+    QTest::keyClick(w->EDTRPANumero, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->SpeedButton4);
+    QTest::keyClick(w->SpeedButton4, Qt::Key_Return);
+    QTRY_VERIFY(m_windows.first().isNull()); // stored and closed
+    QCOMPARE(m_db->scalar(u"select RPANumero from parametros"_s).toInt(), 77);
+}
+
+static QStringList choices(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+void TestTelaParametros::tablesChosenByDate()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    QCOMPARE(choices(w->CBVigencia), (QStringList{u"01/01/2026"_s, u"01/05/2025"_s, u"01/01/2025"_s, u"01/02/2024"_s}));
+    QCOMPARE(w->EDTINSSMax->text(), u"8.475,55"_s);
+    QCOMPARE(w->EDTIRReducaoAte->text(), u"5.000,00"_s);
+    w->CBVigencia->setFocus();
+    QTest::keyClick(w->CBVigencia, Qt::Key_Down); // the next one, older
+    QCOMPARE(w->CBVigencia->currentText(), u"01/05/2025"_s);
+    QCOMPARE(w->EDTINSSMax->text(), u"8.157,41"_s);
+    QCOMPARE(w->EDTIRReducaoAte->text(), QString());
+    QCOMPARE(w->EDTISS->text(), u"5,0"_s); // a setting, the same for every table
+    w->EDTINSSMax->setFocus();
+    w->EDTINSSMax->selectAll();
+    QTest::keyClicks(w->EDTINSSMax, u"8100"_s);
+    w->SpeedButton4->click();
+    QTRY_VERIFY(m_windows.first().isNull());
+    QCOMPARE(m_db->scalar(u"select INSSMax from tabelas_impostos where Vigencia = '2025-05-01'"_s).toString(),
+             u"8100.00"_s);
+    // The newest is still the parameters' copy.
+    QCOMPARE(m_db->scalar(u"select INSSMax from parametros"_s).toString(), u"8475.55"_s);
+}
+
+void TestTelaParametros::changingAUsedTableAsksFirst()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, IRPF) "
+                                 "VALUES (1, 1, 1, '2026-02-10', 3000.00, 0.00)"_s));
+    TTelaParametros *w = openWindow();
+    QVERIFY2(w->StatusBar1->currentMessage().contains(u"1 recibos calculados"_s),
+             qPrintable(w->StatusBar1->currentMessage()));
+    w->EDTIRDependente->setFocus();
+    w->EDTIRDependente->selectAll();
+    QTest::keyClicks(w->EDTIRDependente, u"200"_s);
+    m_boxes->answerNo();
+    w->SpeedButton4->click();
+    QCOMPARE(m_boxes->last(), u"1 recibos já foram calculados com esta tabela. Alterar assim mesmo?"_s);
+    QVERIFY(!m_windows.first().isNull());
+    QCOMPARE(m_db->scalar(u"select IRDependente from tabelas_impostos where Vigencia = '2026-01-01'"_s).toString(),
+             u"189.59"_s);
+    m_boxes->answerYes();
+    w->SpeedButton4->click();
+    QTRY_VERIFY(m_windows.first().isNull());
+    QCOMPARE(m_db->scalar(u"select IRDependente from tabelas_impostos where Vigencia = '2026-01-01'"_s).toString(),
+             u"200.00"_s);
+    // Stored receipts are never computed again by themselves.
+    QCOMPARE(m_db->scalar(u"select IRPF from movimento"_s).toString(), u"0.00"_s);
+    // Nor deleted while used.
+    TTelaParametros *again = openWindow();
+    QTRY_VERIFY(again->isVisible());
+    QVERIFY(again->BTExcluiVigencia->isEnabled());
+    m_boxes->answerYes();
+    again->BTExcluiVigencia->click();
+    QCOMPARE(m_boxes->last(), u"1 recibos foram calculados com a tabela de 01/01/2026: ela não pode ser excluída."_s);
+    QCOMPARE(m_db->scalar(u"select count(*) from tabelas_impostos"_s).toInt(), 4);
+}
+
+void TestTelaParametros::newTableCopiesTheChosenOne()
+{
+    QVERIFY_DB(*m_db, m_db->runScriptFile(TestDatabase::sourcePath(u"sql/firstrun.sql"_s)));
+    TTelaParametros *w = openWindow();
+    m_boxes->answerText(u"15/03/2027"_s);
+    w->BTNovaVigencia->click();
+    QCOMPARE(m_boxes->last(), u"A vigência de uma tabela começa no primeiro dia de um mês: 15/03/2027 não é."_s);
+    m_boxes->answerText(u"01/03/2027"_s);
+    w->BTNovaVigencia->click();
+    QCOMPARE(w->CBVigencia->currentText(), u"01/03/2027"_s);
+    QCOMPARE(w->CBVigencia->count(), 5);
+    QCOMPARE(m_db->scalar(u"select count(*) from tabelas_impostos t, tabelas_impostos n where t.Vigencia = "
+                          "'2026-01-01' and n.Vigencia = '2027-03-01' and t.IR5Deducao = n.IR5Deducao and "
+                          "t.INSSMax = n.INSSMax and t.IRReducaoCoeficiente = n.IRReducaoCoeficiente"_s)
+                 .toInt(),
+             1);
+    // The new table is the newest: the parameters' copy follows it.
+    w->EDTINSSMax->setFocus();
+    w->EDTINSSMax->selectAll();
+    QTest::keyClicks(w->EDTINSSMax, u"9000"_s);
+    w->SpeedButton4->click();
+    QTRY_VERIFY(m_windows.first().isNull());
+    QCOMPARE(m_db->scalar(u"select INSSMax from parametros"_s).toString(), u"9000.00"_s);
+}
+
+// A database of an older program: its parameters become the table of every date;
+// the official ones are added on request, once.
+void TestTelaParametros::officialTablesForAnOlderDatabase()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"DROP TABLE tabelas_impostos"_s));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO parametros (Registro, Configuracao, ImpressaoRPA, INSSMax, ISS) "
+                                 "VALUES (1, 'O', 'D', 5000.00, 3)"_s));
+    TDM dm;
+    QString error;
+    QVERIFY2(dm.connectMyDB(m_db->target(), &error), qPrintable(error));
+    TTelaParametros *w = openWindow();
+    QCOMPARE(choices(w->CBVigencia), QStringList{u"01/01/1900"_s});
+    QCOMPARE(w->EDTINSSMax->text(), u"5.000,00"_s);
+    QVERIFY(!w->BTExcluiVigencia->isEnabled());
+    m_boxes->answerYes();
+    w->BTTabelasOficiais->click();
+    QCOMPARE(m_boxes->last(), u"4 tabelas oficiais incluídas."_s);
+    QCOMPARE(choices(w->CBVigencia).size(), 5);
+    QCOMPARE(w->CBVigencia->currentText(), u"01/01/2026"_s);
+    m_boxes->answerYes();
+    w->BTTabelasOficiais->click();
+    QCOMPARE(m_boxes->last(), u"Todas as tabelas oficiais já estavam cadastradas."_s);
+    QCOMPARE(m_db->scalar(u"select INSSMax from parametros"_s).toString(), u"8475.55"_s);
 }
 
 QTEST_MAIN(TestTelaParametros)

@@ -1,4 +1,8 @@
+#include "core/access/accesscontrol.h"
 #include "core/access/profile.h"
+#include "core/registers/usuarioscontroller.h"
+#include "core/settings/cripto.h"
+#include "core/settings/passwordhash.h"
 #include "core/db/query.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcombobox.h"
@@ -39,7 +43,9 @@ private slots:
     void profileTypedByName();
     void profileShownByName();
     void eraseAndDelete();
-    void closeRefusedWhileBusy();
+    void setPassword_data();
+    void setPassword();
+    void closeAsksBeforeDiscarding();
     void toolbar();
 
 private:
@@ -250,36 +256,91 @@ void TestTelaUsuarios::eraseAndDelete()
     m_boxes->answerYes();
     w->BTExclui->click();
     QCOMPARE(m_boxes->last(), u"BIA\r\rConfirma a Exclusão do Usuário ? "_s);
+    QVERIFY(m_boxes->shown().last().defaultNo); // Enter alone deletes nothing
     QCOMPARE(w->state(), RecordState::Browsing);
     QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 1);
     QCOMPARE(w->Usuarios->recordCount(), 1);
 }
 
-void TestTelaUsuarios::closeRefusedWhileBusy()
+void TestTelaUsuarios::setPassword_data()
 {
-    const QString refusal = u"Existe uma Operação Não Concluída!\r\rNão Posso Fechar a Tela"_s;
+    QTest::addColumn<QString>("loggedIn"); // empty: nobody logged in
+    QTest::addColumn<QString>("again");     // the second answer
+    QTest::addColumn<QString>("message");
+    const QString done = u"Senha Definida com Sucesso."_s;
+    QTest::newRow("nobody logged in: a first password") << QString() << u"segredo"_s << done;
+    QTest::newRow("by an Administrador") << u"ANA"_s << u"SEGREDO"_s << done;
+    QTest::newRow("confirmation differs") << QString() << u"segredO2"_s << u"Confirmação de Nova Senha Inválida"_s;
+    QTest::newRow("by an Operador: refused") << u"BIA"_s << QString()
+                                             << u"Somente um Administrador Pode Definir a Senha de um Usuário"_s;
+}
+
+// "Definir Senha": asked twice, stored as a hash the login accepts.
+void TestTelaUsuarios::setPassword()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, again);
+    QFETCH(QString, message);
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO usuarios VALUES (1, 'ANA', '', 'Ana', 0, 0),"
+                                  " (2, 'BIA', '', 'Bia', 9, 0), (3, 'CAIO', '', 'Caio', 9, 0)"_s));
+    Cripto cipher;
+    std::unique_ptr<Query> usuarios(UsuariosController::usuariosQuery(m_db->connectionName(), nullptr));
+    AccessControl access(usuarios.get(), &cipher);
+    if (!loggedIn.isEmpty())
+        QCOMPARE(access.loginAttempt(loggedIn, QString()), AccessControl::Answer::Valid);
+    auto *w = open();
+    w->setAccess(&access);
+    QVERIFY(w->Usuarios->locate(u"Login"_s, u"CAIO"_s));
+    if (!again.isEmpty()) {
+        m_boxes->answerText(u"segredo"_s);
+        m_boxes->answerText(again);
+    }
+    w->BTDefineSenha->click();
+    QCOMPARE(m_boxes->last(), message);
+    QCOMPARE(w->state(), RecordState::Browsing);
+    const QString stored = m_db->scalar(u"select Senha from usuarios where Codigo = 3"_s).toString();
+    if (message != u"Senha Definida com Sucesso.") {
+        QCOMPARE(stored, QString());
+        return;
+    }
+    QCOMPARE(m_boxes->shown().first().caption, u"Definir Senha de CAIO"_s);
+    QVERIFY(m_boxes->shown().first().password);
+    QVERIFY(PasswordHash::isHash(stored));
+    m_boxes->clear();
+    usuarios->close(); // the next login reads the users again
+    QVERIFY(access.checkPassword(u"CAIO"_s, u"SEGREDO"_s));
+}
+
+// The rule of every record window: a row in the panel is thrown away only when
+// the user says so.
+void TestTelaUsuarios::closeAsksBeforeDiscarding()
+{
+    const QString question = u"Existem dados não gravados. Descartar?"_s;
     auto *w = open();
     w->BTInclui->click();
+    m_boxes->answerNo();
     QVERIFY(!w->close());
-    QCOMPARE(m_boxes->texts(), QStringList{refusal});
+    QCOMPARE(m_boxes->texts(), QStringList{question});
+    QVERIFY(m_boxes->shown().last().defaultNo);
     QVERIFY(w->isVisible());
-    // Declined save: the panel stays open with the row, so closing is still refused.
+    // Declined save: the panel stays open with the row, so closing still asks.
     WidgetDriver::type(w->EDTCodigo, u"ANA"_s);
     WidgetDriver::type(w->EDTDescricao, u"Ana"_s);
     m_boxes->answerNo();
     w->BTGrava->click();
     QCOMPARE(w->state(), RecordState::Browsing);
     QVERIFY(w->PNEdicao->isVisible());
+    m_boxes->answerNo();
     QVERIFY(!w->close());
-    QCOMPARE(m_boxes->last(), refusal);
+    QCOMPARE(m_boxes->last(), question);
+    QCOMPARE(w->EDTCodigo->text(), u"ANA"_s);
     // The erase would write the pending row: refused as well.
     m_boxes->clear();
     w->BTSenha->click();
     QCOMPARE(m_boxes->texts(), QStringList{u"Alteração Não é Possível no Momento"_s});
-    QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 0);
-    w->BTAltera->click();
-    w->BTDesiste->click();
+    m_boxes->answerYes();
     QVERIFY(w->close());
+    QCOMPARE(m_db->scalar(u"select count(*) from usuarios"_s).toInt(), 0);
     m_window = nullptr;
     delete w;
 }

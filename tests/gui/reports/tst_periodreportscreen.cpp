@@ -5,6 +5,7 @@
 
 #include "core/datamodule/tdm.h"
 #include "gui/controls/dateedit.h"
+#include "gui/controls/keynavigator.h"
 #include "gui/reports/reportpreview.h"
 #include "gui/reports/telarelauto.h"
 #include "gui/reports/telarelorg.h"
@@ -53,6 +54,7 @@ private:
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<KeyNavigator> m_keys;
     QList<ReportDocument> m_previews;
     QTemporaryDir m_dir;
 };
@@ -68,6 +70,7 @@ void TestPeriodReportScreen::initTestCase()
 void TestPeriodReportScreen::init()
 {
     m_messages = std::make_unique<ScriptedMessages>();
+    m_keys = std::make_unique<KeyNavigator>();
     m_previews.clear();
     ReportPreview::setRunner([this](const ReportDocument &doc, QWidget *) {
         m_previews << doc;
@@ -78,6 +81,7 @@ void TestPeriodReportScreen::init()
 void TestPeriodReportScreen::cleanup()
 {
     ReportPreview::setRunner({});
+    m_keys.reset();
     m_messages.reset();
 }
 
@@ -148,16 +152,23 @@ void TestPeriodReportScreen::confirmaPreviewsThePeriod()
     else
         w = std::make_unique<TTelaRelProj>();
     w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->EDTData1->shownText(), u"00/00/0000"_s);
     QCOMPARE(w->EDTData2->shownText(), u"00/00/0000"_s);
 
-    WidgetDriver::type(w->EDTData1, u"01052013"_s);
-    WidgetDriver::type(w->EDTData2, u"31052013"_s);
-    QCOMPARE(confirm(*w), 1);
+    // The keyboard alone: Enter moves on to the second date, and there runs the report.
+    w->EDTData1->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(w->EDTData1, u"01052013"_s);
+    QTest::keyClick(w->EDTData1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->EDTData2);
+    QTest::keyClicks(w->EDTData2, u"31052013"_s);
+    QTest::keyClick(w->EDTData2, Qt::Key_Return);
+    QCOMPARE(m_previews.size(), 1);
     QVERIFY(m_messages->shown().isEmpty());
     const ReportDocument doc = m_previews.last();
-    QCOMPARE(doc.docName, u"Report"_s);
+    QCOMPARE(doc.docName, u"Report"_s); // the print job's name
+    QCOMPARE(doc.title, title);         // the preview's and the PDF's
     QCOMPARE(doc.orientation, QPageLayout::Landscape);
     QVERIFY(doc.textSearch);
     QVERIFY(doc.outlineAvailable);

@@ -245,10 +245,13 @@ void TestReportPreview::saves_data()
     QTest::newRow("pdf, suffix added") << u"pdfButton"_s << u"r"_s << u"r.pdf"_s << QString();
     QTest::newRow("text") << u"textButton"_s << u"r.txt"_s << u"r.txt"_s << QString();
     QTest::newRow("cancelled") << u"pdfButton"_s << QString() << QString() << QString();
+    // Why, in Portuguese first, the system's words after it.
     QTest::newRow("pdf, no folder") << u"pdfButton"_s << u"no/such/r.pdf"_s << QString()
-                                    << u"Não foi possível gravar o arquivo %1/no/such/r.pdf"_s;
+                                    << u"Não foi possível gravar o arquivo %1/no/such/r.pdf: a pasta %1/no/such não "
+                                       u"existe.\rNo such file or directory"_s;
     QTest::newRow("text, no folder") << u"textButton"_s << u"no/such/r.txt"_s << QString()
-                                     << u"Não foi possível gravar o arquivo %1/no/such/r.txt"_s;
+                                     << u"Não foi possível gravar o arquivo %1/no/such/r.txt: a pasta %1/no/such não "
+                                        u"existe.\rNo such file or directory"_s;
 }
 
 void TestReportPreview::saves()

@@ -42,7 +42,7 @@ private slots:
 
     void login_data();
     void login();
-    void enterWalksToEntrar();
+    void enterInThePasswordEnters();
     void noUsersNoLogin();
     void idleConfirmation();
     void idleConfirmationThreeWrongEnds();
@@ -196,7 +196,7 @@ void TestLogin::login()
     QVERIFY(m_db->scalar(u"select Senha from usuarios where Login = '%1'"_s.arg(user)).toString().startsWith(u"$argon2id$"_s));
 }
 
-void TestLogin::enterWalksToEntrar()
+void TestLogin::enterInThePasswordEnters()
 {
     QVERIFY(start());
     QStringList focus;
@@ -207,12 +207,10 @@ void TestLogin::enterWalksToEntrar()
         QTest::keyClick(d->EDTNome, Qt::Key_Return);
         focus << QApplication::focusWidget()->objectName();
         QTest::keyClicks(d->EDTSenha, u"senha1"_s);
-        QTest::keyClick(d->EDTSenha, Qt::Key_Return);
-        focus << QApplication::focusWidget()->objectName();
-        QTest::keyClick(d->BTEntrar, Qt::Key_Return);
+        QTest::keyClick(d->EDTSenha, Qt::Key_Return); // one press enters
     });
     m_main = new TTelaPrincipal(m_dm);
-    QCOMPARE(focus, (QStringList{u"EDTNome"_s, u"EDTSenha"_s, u"BTEntrar"_s}));
+    QCOMPARE(focus, (QStringList{u"EDTNome"_s, u"EDTSenha"_s}));
     QVERIFY(m_main->Senha->isLoggedIn());
 }
 
@@ -249,7 +247,7 @@ void TestLogin::idleConfirmation()
     idle.setClock([this] { return m_now; });
     idle.start();
 
-    // The password changes meanwhile; the confirmation still wants the login's.
+    // The password changes meanwhile; the confirmation wants the new one.
     m_boxes->answerText(u"senha1"_s);
     m_boxes->answerText(u"nova"_s);
     m_boxes->answerText(u"nova"_s);
@@ -272,10 +270,11 @@ void TestLogin::idleConfirmation()
         caption = d->windowTitle();
         name = d->EDTNome->text();
         nameLocked = d->EDTNome->isReadOnly();
-        attempt(d, {}, u"nova"_s);
-        QVERIFY(d->EDTSenha->text().isEmpty());
         attempt(d, {}, u"senha1"_s);
+        QVERIFY(d->EDTSenha->text().isEmpty());
         beeps = int(beep.count());
+        QTest::keyClicks(d->EDTSenha, u"nova"_s);
+        QTest::keyClick(d->EDTSenha, Qt::Key_Return);
     });
     QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_main->Image6, &move);

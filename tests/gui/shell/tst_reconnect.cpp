@@ -3,6 +3,7 @@
 #include "gui/controls/dbedit.h"
 #include "gui/controls/dbmaskedit.h"
 #include "gui/registers/telaautonomos.h"
+#include "gui/registers/telaempresas.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
 #include "scriptedmessages.h"
@@ -36,6 +37,7 @@ private slots:
 
     void killedServerStartedAgain();
     void frozenServerLeavesTheWindowFree();
+    void windowOpenedOnAFrozenServer();
 
 private:
     bool menusEnabled() const;
@@ -114,8 +116,10 @@ void TestReconnect::killedServerStartedAgain()
     clock.start();
     w->BTGrava->click();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_boxes->texts(), (QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s,
-                                            u"Não Foi Possível Efetivar a Inclusão do Autonomo"_s}));
+    QCOMPARE(m_boxes->texts(),
+             (QStringList{u"Confirma a Inclusão/Alteração do Autonomo ? "_s,
+                          u"Não Foi Possível Efetivar a Inclusão do Autonomo\r\rNão há conexão com o servidor de banco de "
+                          u"dados; o programa volta a se conectar assim que ele responder."_s}));
     QVERIFY(w->PNEdicao->isVisible());
     QCOMPARE(w->EDTNome->text(), u"MARIA RECONECTADA"_s);
     m_boxes->clear();
@@ -163,6 +167,46 @@ void TestReconnect::frozenServerLeavesTheWindowFree()
     QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 4000);
     QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
     QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TestReconnect::windowOpenedOnAFrozenServer()
+{
+    // The server stops answering and a register is opened before the monitor has
+    // noticed: its statements wait for an answer that never comes. The window
+    // waits a short statement time-out, not the long one of reports and backups.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    connect(&beat, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    QVERIFY(m_server->freeze());
+    QTimer::singleShot(0, m_main->NovoInventrio1, &QAction::trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 45000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->mdiArea()->activeSubWindow(), 45000);
+    const qint64 opened = clock.elapsed();
+    QTRY_VERIFY(last > opened); // a beat after the window: the gap it left is measured
+    beat.stop();
+    qInfo("longest event-loop gap: %lld ms", longest);
+    QVERIFY2(longest < 3000, qPrintable(QString::number(longest)));
+    // Told in Portuguese, the driver's words after it.
+    for (const QString &text : m_boxes->texts())
+        QVERIFY2(text.contains(u"conexão com o servidor de banco de dados"_s)
+                     && text.contains(u"o programa volta a se conectar assim que ele responder."_s),
+                 qPrintable(text));
+
+    // Back again: the list the lost link kept closed opens by itself.
+    auto *w = qobject_cast<TTelaEmpresas *>(m_main->mdiArea()->activeSubWindow()->widget());
+    QVERIFY(w);
+    QVERIFY(m_server->thaw());
+    QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Empresas->isOpen(), 3000);
+    QCOMPARE(w->state(), RecordState::Browsing);
 }
 
 QTEST_MAIN(TestReconnect)

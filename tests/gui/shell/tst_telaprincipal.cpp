@@ -1,11 +1,13 @@
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
+#include "gui/registers/recordscreen.h"
 #include "core/settings/settingsstore.h"
 #include "core/datamodule/tdm.h"
 #include "core/db/connectionmonitor.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "gui/shell/focuscolor.h"
+#include "gui/controls/dblookupcombo.h"
 #include "gui/controls/keynavigator.h"
 #include "gui/controls/windowlayout.h"
 
@@ -17,6 +19,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -49,12 +55,14 @@ private slots:
     void timerErrorIsShownOnce();
     void childWindowsListedAndTiled();
     void registersOpenFromTheMenu();
+    void closingAsksTheWindowsFirst();
     void modeChosenInParametersTakesEffect();
     void enterMovesAndFocusColours();
     void enterStaysWithStandardDialogs();
     void selfClosingChildTakesItsFrame_data();
     void selfClosingChildTakesItsFrame();
     void fitsTheScreen();
+    void keyboardReachesMenusAndWindows();
 
 private:
     bool connect(TestDatabase &tdb);
@@ -154,6 +162,7 @@ void TestTelaPrincipal::captionsAndMenus_data()
         {"RelAuto", "Relatório de Recibos por Autonomo"},
         {"RelProj", "Relatório de Recibos por Projeto"},
         {"RelOrg", "Relatórios de Recibos por Organização/Empresa"},
+        {"Comprovante1", "Comprovante de Rendimentos"},
         {"ExportarDadosdoInventrio1", "Parametros e Tabelas"},
         {"UsuriosdoSistema1", "Usuários do Sistema"},
         {"AlteraodeSenha1", "Cadastramento/Alteração de Senha"},
@@ -165,6 +174,7 @@ void TestTelaPrincipal::captionsAndMenus_data()
         {"OrganizaremCascata1", "Organizar em Cascata"},
         {"OrganizarnaVertical1", "Organizar na Vertical"},
         {"OrganizarnaHorizontal1", "Organizar na Horizontal"},
+        {"AtalhosdoTeclado1", "Atalhos do Teclado"},
     };
     for (const auto &[name, caption] : items)
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption);
@@ -178,11 +188,15 @@ void TestTelaPrincipal::captionsAndMenus()
     QCOMPARE(m_main->windowTitle(), u" TOLVERA - Sistema de Emissão e Controle de RPAs - [v. 13/05.14]"_s);
     auto *action = m_main->findChild<QAction *>(name);
     QVERIFY(action);
-    QCOMPARE(action->text(), caption);
-    QCOMPARE(m_main->MenuPrincipal->title(), u"Menu Principal"_s);
-    QCOMPARE(m_main->Utilitarios->title(), u"Utilitários"_s);
-    QCOMPARE(m_main->Janelas->title(), u"Janelas"_s);
-    QCOMPARE(m_main->Relatrios1->title(), u"Relatórios"_s);
+    // The texts as they read; one letter of each is its key with Alt or in its menu.
+    const auto shown = [](QString text) {
+        return text.count(u'&') == 1 ? text.remove(u'&') : u"<no single key letter in %1>"_s.arg(text);
+    };
+    QCOMPARE(shown(action->text()), caption);
+    QCOMPARE(shown(m_main->MenuPrincipal->title()), u"Menu Principal"_s);
+    QCOMPARE(shown(m_main->Utilitarios->title()), u"Utilitários"_s);
+    QCOMPARE(shown(m_main->Janelas->title()), u"Janelas"_s);
+    QCOMPARE(shown(m_main->Relatrios1->title()), u"Relatórios"_s);
 }
 
 void TestTelaPrincipal::statusLineWithoutDatabase()
@@ -273,8 +287,10 @@ void TestTelaPrincipal::childWindowsListedAndTiled()
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     auto *a = new QWidget;
     a->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    a->resize(683, 469);
     auto *b = new QWidget;
     b->setWindowTitle(u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    b->resize(420, 142);
     QMdiSubWindow *sa = m_main->openChild(a);
     QMdiSubWindow *sb = m_main->openChild(b);
     emit m_main->Janelas->aboutToShow();
@@ -290,6 +306,11 @@ void TestTelaPrincipal::childWindowsListedAndTiled()
     m_main->OrganizarnaHorizontal1->trigger();
     QCOMPARE(sa->geometry().left(), sb->geometry().left());
     QVERIFY(sa->geometry().bottom() < sb->geometry().top());
+    // Cascade gives each window back its own size, one a title bar below the other.
+    m_main->OrganizaremCascata1->trigger();
+    QCOMPARE(a->size(), QSize(683, 469));
+    QCOMPARE(b->size(), QSize(420, 142));
+    QVERIFY(sb->geometry().top() > sa->geometry().top());
 
     // A closed child frees itself and leaves the list.
     QPointer<QWidget> gone(a);
@@ -319,6 +340,30 @@ void TestTelaPrincipal::registersOpenFromTheMenu()
         titles << w->widget()->windowTitle();
     QCOMPARE(titles, (QStringList{u" TOLVERA - [ Cadastro de Autonomos ]"_s, u" TOLVERA - [ Cadastro de Autonomos ]"_s,
                                   u" TOLVERA - [ Cadastro de Organizações ]"_s}));
+}
+
+// Ending the program asks a register with a row in its panel first; the user may
+// stay and save it.
+void TestTelaPrincipal::closingAsksTheWindowsFirst()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    ScriptedMessages boxes;
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    m_main->DadosdoCliente1->trigger();
+    auto *w = qobject_cast<RecordScreen *>(m_main->mdiArea()->activeSubWindow()->widget());
+    QVERIFY(w);
+    w->BTInclui->click();
+    boxes.answerNo();
+    m_main->close();
+    QCOMPARE(boxes.texts(), QStringList{u"Existem dados não gravados. Descartar?"_s});
+    QVERIFY(m_main->isVisible());
+    QVERIFY(w->PNEdicao->isVisible());
+    boxes.answerYes();
+    m_main->close();
+    QVERIFY(!m_main->isVisible());
 }
 
 void TestTelaPrincipal::modeChosenInParametersTakesEffect()
@@ -351,8 +396,13 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     auto *second = new QLineEdit(&form);
     auto *memo = new QPlainTextEdit(&form);
     auto *third = new QLineEdit(&form);
-    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
-                       static_cast<QWidget *>(memo), static_cast<QWidget *>(third)})
+    auto *selector = new DBLookupCombo(&form);
+    selector->addItems({u"ALFA SERVICOS"_s, u"BETA COMERCIO"_s});
+    selector->setEnabled(true);
+    auto *confirma = new QPushButton(u"Confirma"_s, &form);
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(memo),
+                       static_cast<QWidget *>(third), static_cast<QWidget *>(selector),
+                       static_cast<QWidget *>(confirma)})
         layout->addWidget(w);
     settleLayoutBeforeShow(&form, true);
     form.show();
@@ -378,6 +428,21 @@ void TestTelaPrincipal::enterMovesAndFocusColours()
     QCOMPARE(memo->toPlainText(), u"\n"_s);
     QTest::keyClick(memo, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), memo);
+
+    // A selector takes the colour too, as it is drawn: a button face, not a text base.
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), selector);
+    QCOMPARE(selector->palette().color(QPalette::Button), FocusColor::color);
+    const QImage face = selector->grab().toImage();
+    const QColor middle = face.pixelColor(face.width() - 40, face.height() / 2);
+    QVERIFY2(middle.green() - middle.red() >= 12, qPrintable(middle.name())); // green, not the grey face
+    // Enter on a push button presses it.
+    QTest::keyClick(selector, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), confirma);
+    QSignalSpy pressed(confirma, &QPushButton::clicked);
+    QTest::keyClick(confirma, Qt::Key_Return);
+    QCOMPARE(pressed.size(), 1);
 }
 
 // Enter moves between fields only in the program's own forms: in Qt's file
@@ -455,6 +520,71 @@ void TestTelaPrincipal::fitsTheScreen()
     QTRY_VERIFY2(m_main->frameGeometry().width() <= free.width() && m_main->frameGeometry().height() <= free.height(),
                  qPrintable(u"%1x%2"_s.arg(m_main->width()).arg(m_main->height())));
     QVERIFY(m_main->width() >= 200 && m_main->height() >= 200);
+}
+
+// Without the mouse: the menus by their letters and F10, a different letter for
+// each item of a menu, the child windows by Ctrl+Tab and Ctrl+F4, the list of keys.
+void TestTelaPrincipal::keyboardReachesMenusAndWindows()
+{
+    TestDatabase tdb(u"fixture"_s);
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY(connect(tdb));
+    ScriptedMessages boxes;
+    m_main = new TTelaPrincipal(m_dm);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    const auto letters = [](const QList<QAction *> &actions) {
+        QStringList keys;
+        for (const QAction *a : actions) {
+            const qsizetype at = a->text().indexOf(u'&');
+            if (!a->isSeparator() && !a->property("windowList").toBool() && at >= 0)
+                keys << a->text().mid(at + 1, 1).toUpper();
+        }
+        return keys;
+    };
+    for (QWidget *m : {static_cast<QWidget *>(m_main->menuBar()), static_cast<QWidget *>(m_main->MenuPrincipal),
+                       static_cast<QWidget *>(m_main->Relatrios1), static_cast<QWidget *>(m_main->Utilitarios),
+                       static_cast<QWidget *>(m_main->Janelas)}) {
+        const QStringList keys = letters(m->actions());
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    }
+    QTRY_VERIFY(m_main->MenuPrincipal->menuAction()->isEnabled());
+
+    QTest::keyClick(m_main, Qt::Key_F10);
+    QTRY_VERIFY(m_main->MenuPrincipal->isVisible());
+    QTest::keyClick(m_main->MenuPrincipal, Qt::Key_A); // "Cadastro do(s) &Autonomo(s)"
+    QTRY_COMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget()->windowTitle(), u" TOLVERA - [ Cadastro de Autonomos ]"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(m_main->MenuPrincipal->isVisible());
+    QTest::keyClick(m_main->MenuPrincipal, Qt::Key_O); // "Cadastro da(s) &Organização(ões)"
+    QTRY_COMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+    QMdiSubWindow *organizations = m_main->mdiArea()->activeSubWindow();
+    QCOMPARE(organizations->widget()->windowTitle(), u" TOLVERA - [ Cadastro de Organizações ]"_s);
+
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(m_main->mdiArea()->activeSubWindow() != organizations);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow(), organizations);
+    QPointer<QMdiSubWindow> closing(organizations);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(closing.isNull());
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+
+    // The window left takes the focus.
+    QVERIFY(m_main->mdiArea()->activeSubWindow());
+    QVERIFY(m_main->mdiArea()->activeSubWindow()->widget()->isAncestorOf(
+        m_main->mdiArea()->activeSubWindow()->widget()->focusWidget()));
+    // The offscreen platform leaves a closed menu as the active window.
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::AltModifier);
+    QTRY_VERIFY(m_main->Janelas->isVisible());
+    QTest::keyClick(m_main->Janelas, Qt::Key_T); // "Atalhos do &Teclado"
+    QTRY_COMPARE(boxes.lastKind(), u"information"_s);
+    for (const QString &line : {u"Insert: Inclui"_s, u"Ctrl+Z: Desiste"_s, u"F10: Abre o menu"_s, u"Ctrl+F4: Fecha a janela"_s})
+        QVERIFY2(boxes.last().contains(line), qPrintable(line));
 }
 
 QTEST_MAIN(TestTelaPrincipal)

@@ -51,6 +51,13 @@ bool ScriptedMessages::confirm(const QString &text)
     return a && a->yes;
 }
 
+bool ScriptedMessages::confirmDefaultNo(const QString &text)
+{
+    const auto a = next(QStringLiteral("confirm"), text);
+    m_shown.last().defaultNo = true;
+    return a && a->yes;
+}
+
 std::optional<QString> ScriptedMessages::input(const QString &caption, const QString &prompt,
                                                const QString & /*value*/, bool password)
 {
@@ -71,6 +78,13 @@ QString ScriptedMessages::openFile(const QString &caption, const QString &, cons
 QString ScriptedMessages::saveFile(const QString &caption, const QString &, const QString &suggested)
 {
     const auto a = next(QStringLiteral("saveFile"), caption);
+    m_shown.last().suggested = suggested;
+    return a && a->yes ? a->text : QString();
+}
+
+QString ScriptedMessages::chooseFolder(const QString &caption, const QString &suggested)
+{
+    const auto a = next(QStringLiteral("chooseFolder"), caption);
     m_shown.last().suggested = suggested;
     return a && a->yes ? a->text : QString();
 }

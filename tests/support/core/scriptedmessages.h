@@ -16,11 +16,12 @@ class ScriptedMessages : public Messages
 public:
     struct Shown
     {
-        QString kind; // error, information, message, confirm, input, openFile, saveFile
+        QString kind; // error, information, message, confirm, input, openFile, saveFile, chooseFolder
         QString text;  // an input box's prompt
         QString caption = {};  // input boxes
         bool password = false; // an input box that hides what is typed
         QString suggested = {}; // file dialogs: the path offered
+        bool defaultNo = false; // a question whose default answer is "Não"
     };
     // An answer may run code first, to look at the program while the box is "open".
     using Hook = std::function<void()>;
@@ -48,10 +49,12 @@ public:
     void information(const QString &text) override { ok(QStringLiteral("information"), text); }
     void message(const QString &text) override { ok(QStringLiteral("message"), text); }
     bool confirm(const QString &text) override;
+    bool confirmDefaultNo(const QString &text) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
                                  const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &filter, const QString &suggested) override;
     QString saveFile(const QString &caption, const QString &filter, const QString &suggested) override;
+    QString chooseFolder(const QString &caption, const QString &suggested) override;
 
 private:
     struct Answer

@@ -14,9 +14,12 @@ class TDM;
 // The program's commands, run without a window on the configured database:
 //   tolvera --recibo NUMERO --pdf ARQUIVO.pdf [--modelo 1|2|D]
 //   tolvera --relatorio autonomo|organizacao|projeto --de DD/MM/AAAA --ate DD/MM/AAAA (--pdf F | --csv F)
+//   tolvera --simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N [--inss-outros V] [--pensao V]
+//   tolvera --comprovante --ano AAAA --organizacao N [--autonomo N] [--responsavel NOME] (--pdf F | --pasta D | --csv F)
 //   tolvera --backup ARQUIVO.sql
 //   tolvera --restaurar ARQUIVO.sql
 //   tolvera --estacao ARQUIVO
+//   tolvera --esocial --organizacao N --mes MM/AAAA --pasta D [--certificado F] [--fechar] [--retificar F]
 //   tolvera --help
 // Errors are one Portuguese line on the error stream and a non-zero status.
 // The caller makes the application object (a QGuiApplication on the offscreen
@@ -61,9 +64,12 @@ public:
 private:
     int receipt();
     int periodReport();
+    int incomeStatement();
+    int simulate();
     int backup();
     int restore();
     int joinOffice();
+    int eSocial();
     int onDatabase(const QString &option, const QString &missing, const QString &failed,
                    const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work);
     const Option *option(const QString &name) const;

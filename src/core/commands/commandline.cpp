@@ -1,11 +1,15 @@
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 
 #include "core/backup/databasebackup.h"
 #include "core/backup/databaserestore.h"
 #include "core/db/connectionsettings.h"
 #include "core/db/stationfile.h"
 #include "core/datamodule/tdm.h"
+#include "core/commands/esocialcommand.h"
+#include "core/money/numberentry.h"
+#include "core/receipts/receiptsimulation.h"
 #include "core/report/reportrenderer.h"
+#include "core/reports/incomestatement.h"
 #include "core/reports/periodreportjob.h"
 #include "core/reports/receiptdocument.h"
 #include "core/settings/settingsstore.h"
@@ -32,6 +36,24 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                        {u"Grava o relatório de recibos do período (datas inclusive), por autônomo,"_s,
                         u"por organização ou por projeto, em PDF ou em CSV para planilha."_s},
                        [](CommandLine &c) { return c.periodReport(); }});
+    m_options += {{u"simular"_s, {}},           {u"data"_s, u"DD/MM/AAAA"_s},   {u"bruto"_s, u"VALOR"_s},
+                  {u"autonomo"_s, u"N"_s},        {u"organizacao"_s, u"N"_s},     {u"inss-outros"_s, u"VALOR"_s},
+                  {u"pensao"_s, u"VALOR"_s}};
+    m_commands.append({u"simular"_s,
+                       u"--simular --data DD/MM/AAAA --bruto VALOR --autonomo N --organizacao N"
+                       " [--inss-outros VALOR] [--pensao VALOR]"_s,
+                       {u"Mostra o que um recibo novo dessa data daria (tabela, outros valores do mês,"_s,
+                        u"ISS, INSS, IRRF, líquido e INSS da organização), sem gravar nada."_s},
+                       [](CommandLine &c) { return c.simulate(); }});
+    m_options += {{u"comprovante"_s, {}}, {u"ano"_s, u"AAAA"_s}, {u"pasta"_s, u"PASTA"_s},
+                  {u"responsavel"_s, u"NOME"_s}};
+    m_commands.append({u"comprovante"_s,
+                       u"--comprovante --ano AAAA --organizacao N [--autonomo N] [--responsavel NOME]"
+                       " (--pdf ARQUIVO.pdf | --pasta PASTA | --csv ARQUIVO.csv)"_s,
+                       {u"Grava o Comprovante de Rendimentos do ano de cada autônomo pago pela organização"_s,
+                        u"(ou só do autônomo informado): todos num PDF, um PDF por autônomo na pasta, ou o"_s,
+                        u"resumo do ano em CSV para planilha. O responsável é o da organização ou --responsavel."_s},
+                       [](CommandLine &c) { return c.incomeStatement(); }});
     m_options.append({u"backup"_s, u"ARQUIVO.sql"_s});
     m_options.append({u"restaurar"_s, u"ARQUIVO.sql"_s});
     m_commands.append({u"backup"_s, u"--backup ARQUIVO.sql"_s,
@@ -47,6 +69,17 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
                         u"(NOME.tolvera-estacao, feito lá por tolvera --nova-estacao NOME): confere o"_s,
                         u"certificado do servidor, conecta uma vez e grava a configuração."_s},
                        [](CommandLine &c) { return c.joinOffice(); }});
+    m_options += {{u"esocial"_s, {}},           {u"mes"_s, u"MM/AAAA"_s}, {u"pasta"_s, u"PASTA"_s},
+                  {u"certificado"_s, u"ARQUIVO.pfx"_s}, {u"fechar"_s, {}},   {u"retificar"_s, u"ARQUIVO"_s}};
+    m_commands.append({u"esocial"_s,
+                       u"--esocial --organizacao N --mes MM/AAAA --pasta PASTA [--certificado ARQUIVO.pfx]"
+                       " [--fechar] [--retificar ARQUIVO]"_s,
+                       {u"Gera, assina e valida os eventos S-1010, S-1200 e S-1210 do mês da organização"_s,
+                        u"em PASTA/eSocial/CNPJ/AAAA-MM (--fechar: também o S-1299). A senha do certificado"_s,
+                        u"vem da variável TOLVERA_CERTIFICADO_SENHA ou da primeira linha da entrada padrão."_s,
+                        u"Sem --certificado, só confere os cadastros. --retificar: um arquivo com linhas"_s,
+                        u"\"ID-do-evento-original número-do-recibo\" para gerar os retificadores."_s},
+                       [](CommandLine &c) { return c.eSocial(); }});
 }
 
 bool CommandLine::wantsCommand(const QStringList &arguments)
@@ -152,6 +185,7 @@ bool CommandLine::openDatabase(TDM &dm)
 {
     QString error;
     const Connection::Target target = ConnectionSettings::readTarget(&error);
+    dm.setInteractive(false); // no window to keep free: the long time-outs
     if (error.isEmpty() && dm.connectMyDB(target, &error))
         return true;
     fail(u"Não foi possível conectar ao banco de dados: %1"_s.arg(error));
@@ -188,6 +222,61 @@ int CommandLine::receipt()
     return success;
 }
 
+namespace {
+
+// An amount typed on the command line, as a field would read it.
+std::optional<Money> amount(const QString &text)
+{
+    const NumberEntry entry(2);
+    const NumberEntry::Reading r = entry.read(text);
+    if (r.kind != NumberEntry::Reading::Number)
+        return std::nullopt;
+    return Money::rounded(r.value);
+}
+
+} // namespace
+
+int CommandLine::simulate()
+{
+    ReceiptSimulation::Input in;
+    in.data = QDate::fromString(value(u"data"_s), u"dd/MM/yyyy"_s);
+    if (!in.data.isValid())
+        return fail(u"Data inválida: \"%1\"; use --data DD/MM/AAAA."_s.arg(value(u"data"_s)), usageError);
+    const std::optional<Money> bruto = amount(value(u"bruto"_s));
+    if (!bruto || bruto->isZero())
+        return fail(u"Valor bruto inválido: \"%1\"; use --bruto 1.500,00."_s.arg(value(u"bruto"_s)), usageError);
+    in.bruto = *bruto;
+    bool ok = false;
+    in.autonomo = value(u"autonomo"_s).toInt(&ok);
+    if (!ok || in.autonomo <= 0)
+        return fail(u"Informe o código do autônomo: --autonomo N."_s, usageError);
+    in.empresa = value(u"organizacao"_s).toInt(&ok);
+    if (!ok || in.empresa <= 0)
+        return fail(u"Informe o código da organização: --organizacao N."_s, usageError);
+    if (isSet(u"inss-outros"_s)) {
+        in.inssOutros = amount(value(u"inss-outros"_s));
+        if (!in.inssOutros)
+            return fail(u"Valor inválido em --inss-outros: \"%1\"."_s.arg(value(u"inss-outros"_s)), usageError);
+    }
+    if (isSet(u"pensao"_s)) {
+        const std::optional<Money> pensao = amount(value(u"pensao"_s));
+        if (!pensao)
+            return fail(u"Valor inválido em --pensao: \"%1\"."_s.arg(value(u"pensao"_s)), usageError);
+        in.pensao = *pensao;
+    }
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    ReceiptSimulation::Result result;
+    QString error;
+    if (!ReceiptSimulation::run(TDM::myDbName, in, &result, &error))
+        return fail(error);
+    for (const QString &line : ReceiptSimulation::lines(result))
+        m_out << line << u'\n';
+    return success;
+}
+
 int CommandLine::periodReport()
 {
     const std::optional<PeriodReport::Kind> kind = PeriodReport::kindFromName(value(u"relatorio"_s));
@@ -220,6 +309,56 @@ int CommandLine::periodReport()
         return fail(error);
     return success;
 }
+int CommandLine::incomeStatement()
+{
+    bool ok = false;
+    const int year = value(u"ano"_s).toInt(&ok);
+    if (!ok || year < 1900 || year > 9999 || value(u"ano"_s).trimmed().size() != 4)
+        return fail(u"Ano inválido: \"%1\"; use --ano AAAA."_s.arg(value(u"ano"_s)), usageError);
+    const int empresa = value(u"organizacao"_s).toInt(&ok);
+    if (!ok || empresa <= 0)
+        return fail(u"Informe o código da organização: --organizacao N."_s, usageError);
+    std::optional<int> autonomo;
+    if (isSet(u"autonomo"_s)) {
+        autonomo = value(u"autonomo"_s).toInt(&ok);
+        if (!ok || *autonomo <= 0)
+            return fail(u"Código de autônomo inválido: \"%1\"."_s.arg(value(u"autonomo"_s)), usageError);
+    }
+    const QStringList outputs{u"pdf"_s, u"pasta"_s, u"csv"_s};
+    QString output;
+    for (const QString &o : outputs) {
+        if (!isSet(o))
+            continue;
+        if (!output.isEmpty())
+            return fail(u"Informe uma saída só: --pdf, --pasta ou --csv."_s, usageError);
+        output = o;
+    }
+    if (output.isEmpty())
+        return fail(u"Informe a saída: --pdf ARQUIVO.pdf, --pasta PASTA ou --csv ARQUIVO.csv."_s, usageError);
+    if (value(output).isEmpty())
+        return fail(u"Informe o nome do arquivo ou da pasta de saída."_s, usageError);
+
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    IncomeStatement statement(TDM::myDbName);
+    if (statement.read(empresa, year, autonomo) != IncomeStatement::Status::Ready)
+        return fail(statement.error());
+    statement.setResponsible(value(u"responsavel"_s));
+    const QStringList warnings = statement.warnings();
+    if (!warnings.isEmpty() && output != u"csv"_s)
+        fail(u"Atenção, sem estes dados o comprovante não vale (saem em branco): "_s + warnings.join(u' '));
+    QString error;
+    QStringList written;
+    if (output == u"pdf"_s ? !statement.writePdf(value(output), &error)
+        : output == u"csv"_s ? !statement.writeCsv(value(output), &error)
+                             : !statement.writeFolder(value(output), &written, &error))
+        return fail(error);
+    if (output == u"pasta"_s)
+        m_out << u"%1 comprovante(s) gravado(s) em %2."_s.arg(written.size()).arg(value(output)) << u'\n';
+    return success;
+}
+
 // A command on the whole database named in the settings, with the file of `option`.
 int CommandLine::onDatabase(const QString &option, const QString &missing, const QString &failed,
                             const std::function<bool(const QSqlDatabase &, const QString &, QString *)> &work)
@@ -278,4 +417,16 @@ int CommandLine::joinOffice()
           << Qt::endl
           << u"Abra o programa com: tolvera"_s << Qt::endl;
     return success;
+}
+
+int CommandLine::eSocial()
+{
+    ESocialCommand command(m_out, m_err);
+    const int status = command.parse(m_values);
+    if (status != success)
+        return status;
+    TDM dm;
+    if (!openDatabase(dm))
+        return failure;
+    return command.run(dm.MyDB());
 }

@@ -3,7 +3,7 @@
 #include "samplereceipts.h"
 #include "testdatabase.h"
 
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 #include "core/settings/settingsstore.h"
 
 #include <QCoreApplication>
@@ -40,6 +40,9 @@ private slots:
     void periodReport();
     void periodReportErrors_data();
     void periodReportErrors();
+    void incomeStatement();
+    void incomeStatementErrors_data();
+    void incomeStatementErrors();
     void backupAndRestore();
     void backupAndRestoreErrors_data();
     void backupAndRestoreErrors();
@@ -182,7 +185,8 @@ void TestCommandLine::receiptPdf()
     QVERIFY(r.err.isEmpty());
     const QString info = PdfWords::tool(u"pdfinfo"_s, {pdf});
     QVERIFY2(info.contains(QRegularExpression(u"Pages: +1\\n"_s)), qPrintable(info));
-    QVERIFY(info.contains(u"Cadastro das Contas Bancárias"_s));
+    // The receipt's own title, as the preview shows it.
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +RPA No. 7\\n"_s)), qPrintable(info));
     const QString text = PdfWords::tool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     QCOMPARE(text.count(u"RECIBO DE PAGAMENTO A CONTRIBUINTE INDIVIDUAL"_s), receipts);
     QCOMPARE(text.count(u"ORGANIZACAO DOIS"_s), receipts + (declaration ? 2 : 0));
@@ -357,6 +361,95 @@ void TestCommandLine::periodReportErrors()
     QCOMPARE(r.err.count(u'\n'), 1);
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"periodo.pdf"_s)));
+}
+
+void TestCommandLine::incomeStatement()
+{
+    // A second worker of the organization in the same year, without a CPF.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome) VALUES (6, 'BRUNO ALVES');"
+                                 "INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, INSS, PensaoPaga, IRPF)"
+                                 " VALUES (8, 6, 2, '2013-12-31', 800.00, 88.00, 0.00, 0.00)"_s));
+    const QStringList year{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--organizacao"_s, u"2"_s};
+
+    const QString pdf = m_dir.filePath(u"ana 2013.pdf"_s);
+    Result r = run(year + QStringList{u"--autonomo"_s, u"5"_s, u"--responsavel"_s, u"JOSÉ CONTADOR"_s, u"--pdf"_s, pdf});
+    QVERIFY2(r.status == CommandLine::success, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty() && r.out.isEmpty());
+    const QString text = PdfWords::tool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    for (const QString &expected : {u"Ano-calendário de 2013"_s, u"Exercício de 2014"_s, u"ANA PAULA FERREIRA"_s,
+                                    u"753.645.568-24"_s, u"15.881.399/0001-34"_s, u"JOSÉ CONTADOR"_s})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+    QVERIFY(!text.contains(u"BRUNO"_s));
+    QVERIFY(text.contains(QRegularExpression(u"01\\. Total dos rendimentos \\(inclusive férias\\) +2\\.500,00"_s)));
+
+    // One file per worker; the missing CPF is said once, and the files are still made.
+    const QString folder = m_dir.filePath(u"comprovantes"_s);
+    r = run(year + QStringList{u"--pasta"_s, folder});
+    QVERIFY2(r.status == CommandLine::success, qPrintable(r.err));
+    QCOMPARE(r.err, u"Atenção, sem estes dados o comprovante não vale (saem em branco): O autônomo BRUNO ALVES não tem CPF.\n"_s);
+    QCOMPARE(r.out, u"2 comprovante(s) gravado(s) em %1.\n"_s.arg(folder));
+    QVERIFY(QFileInfo::exists(folder + u"/Comprovante-2013-75364556824-ANA_PAULA_FERREIRA.pdf"_s));
+    QVERIFY(QFileInfo::exists(folder + u"/Comprovante-2013-sem_CPF_6-BRUNO_ALVES.pdf"_s));
+
+    const QString csv = m_dir.filePath(u"anual.csv"_s);
+    r = run(year + QStringList{u"--csv"_s, csv});
+    QVERIFY2(r.status == CommandLine::success, qPrintable(r.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s);
+    QCOMPARE(lines.mid(1), (QStringList{u"2013;ORGANIZACAO DOIS;15.881.399/0001-34;5;ANA PAULA FERREIRA;753.645.568-24;"
+                                        "2.500,00;275,00;0,00;27,35"_s,
+                                        u"2013;ORGANIZACAO DOIS;15.881.399/0001-34;6;BRUNO ALVES;;800,00;88,00;0,00;0,00"_s,
+                                        QString()}));
+    QVERIFY(run({u"--help"_s}).out.contains(u"  --comprovante --ano AAAA --organizacao N"_s));
+}
+
+void TestCommandLine::incomeStatementErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString pdf = m_dir.filePath(u"comprovante.pdf"_s);
+    const QStringList org{u"--organizacao"_s, u"2"_s, u"--pdf"_s, pdf};
+    const int usage = CommandLine::usageError;
+    const int failure = CommandLine::failure;
+    QTest::newRow("two-digit year") << QStringList{u"--comprovante"_s, u"--ano"_s, u"13"_s} + org << usage
+                                    << u"Ano inválido: \"13\"; use --ano AAAA."_s;
+    QTest::newRow("no year") << QStringList{u"--comprovante"_s} + org << usage << u"Ano inválido: \"\"; use --ano AAAA."_s;
+    QTest::newRow("no organization") << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--pdf"_s, pdf} << usage
+                                     << u"Informe o código da organização: --organizacao N."_s;
+    QTest::newRow("no output") << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--organizacao"_s, u"2"_s}
+                               << usage << u"Informe a saída: --pdf ARQUIVO.pdf, --pasta PASTA ou --csv ARQUIVO.csv."_s;
+    QTest::newRow("two outputs") << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--pasta"_s, m_dir.path()} + org
+                                 << usage << u"Informe uma saída só: --pdf, --pasta ou --csv."_s;
+    QTest::newRow("a year without receipts of the pair")
+        << QStringList{u"--comprovante"_s, u"--ano"_s, u"2012"_s, u"--autonomo"_s, u"5"_s} + org << failure
+        << u"Nenhum recibo de ANA PAULA FERREIRA pela organização ORGANIZACAO DOIS em 2012."_s;
+    QTest::newRow("no such organization")
+        << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--organizacao"_s, u"9"_s, u"--pdf"_s, pdf} << failure
+        << u"Organização 9 não encontrada."_s;
+    QTest::newRow("the other organization paid the worker nothing")
+        << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--organizacao"_s, u"1"_s, u"--autonomo"_s, u"5"_s,
+                       u"--pdf"_s, m_dir.path()}
+        << failure << u"Nenhum recibo de ANA PAULA FERREIRA pela organização ORGANIZACAO UM em 2013."_s;
+    QTest::newRow("a folder where the PDF goes")
+        << QStringList{u"--comprovante"_s, u"--ano"_s, u"2013"_s, u"--organizacao"_s, u"2"_s, u"--autonomo"_s, u"5"_s,
+                       u"--pdf"_s, m_dir.path()}
+        << failure << u"Não foi possível gravar o arquivo %1"_s.arg(m_dir.path());
+}
+
+void TestCommandLine::incomeStatementErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const Result r = run(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(u"comprovante.pdf"_s)));
 }
 
 void TestCommandLine::backupAndRestore()
