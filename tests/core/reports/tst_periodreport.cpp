@@ -8,6 +8,7 @@
 #include "core/text/format.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -453,6 +454,10 @@ void TestPeriodReport::csvRoundTrip()
     PeriodReportJob job(kind, m_db->connectionName());
     QCOMPARE(job.run(u"01/05/2013"_s, u"31/05/2013"_s), Status::Ready);
     const QString path = m_dir.filePath(u"recibos.csv"_s);
+    // The windows' session cuts its selects short here: the file is read whole on
+    // a session of the report's own.
+    QVERIFY_DB(*m_db, m_db->exec(u"SET SESSION sql_select_limit = 1"_s));
+    const auto unlimited = qScopeGuard([this] { m_db->exec(u"SET SESSION sql_select_limit = DEFAULT"_s); });
     QString error;
     QVERIFY2(job.writeCsv(path, &error), qPrintable(error));
     QFile file(path);
