@@ -7,6 +7,7 @@
 #include "core/settings/settingsstore.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
+#include "eventloopgap.h"
 #include "scriptedmessages.h"
 #include "throwawayserver.h"
 
@@ -67,24 +68,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer beat;
-    beat.setInterval(20);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
+    EventLoopGap gap;
     server.freeze();
     QTimer::singleShot(0, main.NovoInventrio1, &QAction::trigger);
     const bool opened = waitFor(app, [&] { return main.mdiArea()->activeSubWindow() && !menus(); }, 90000);
-    const qint64 at = clock.elapsed();
-    waitFor(app, [&] { return last > at; }, 5000);
+    const qint64 at = gap.elapsed();
+    waitFor(app, [&] { return gap.lastBeat() > at; }, 5000);
     std::printf("window %s after %lld ms; longest event-loop gap: %lld ms; boxes: %d\n",
-                opened ? "opened, menus off," : "not settled", at, longest, int(boxes.texts().size()));
+                opened ? "opened, menus off," : "not settled", at, gap.longest(), int(boxes.texts().size()));
     for (const QString &b : boxes.texts())
         std::printf("  box: %s\n", qPrintable(QString(b).replace(u'\r', u' ')));
     server.thaw();

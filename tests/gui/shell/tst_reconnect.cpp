@@ -6,6 +6,7 @@
 #include "gui/registers/telaempresas.h"
 #include "gui/shell/backgroundmdiarea.h"
 #include "gui/shell/telaprincipal.h"
+#include "eventloopgap.h"
 #include "scriptedmessages.h"
 #include "throwawayserver.h"
 #include "widgetdriver.h"
@@ -144,17 +145,7 @@ void TestReconnect::killedServerStartedAgain()
 void TestReconnect::frozenServerLeavesTheWindowFree()
 {
     // Statements would wait 30 s on a frozen server; the window must not.
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer beat;
-    beat.setInterval(20);
-    connect(&beat, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
+    EventLoopGap gap;
     QVERIFY(m_server->freeze());
     QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 4000);
     QCOMPARE(m_main->lbBanco->text(), u"CONEXÃO PERDIDA COM A BASE DE DADOS RPA EM 127.0.0.1 - TENTANDO RECONECTAR... "_s);
@@ -162,7 +153,7 @@ void TestReconnect::frozenServerLeavesTheWindowFree()
     // window went on.
     QSignalSpy looks(m_dm, &TDM::checked);
     QTRY_VERIFY_WITH_TIMEOUT(looks.count() >= 2, 8000);
-    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY2(gap.longest() < 1000, qPrintable(QString::number(gap.longest())));
     QVERIFY(m_server->thaw());
     QTRY_VERIFY_WITH_TIMEOUT(menusEnabled(), 4000);
     QCOMPARE(m_main->lbBanco->text(), u"BASE DE DADOS CONECTADA: RPA EM 127.0.0.1 "_s);
@@ -174,26 +165,16 @@ void TestReconnect::windowOpenedOnAFrozenServer()
     // The server stops answering and a register is opened before the monitor has
     // noticed: its statements wait for an answer that never comes. The window
     // waits a short statement time-out, not the long one of reports and backups.
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer beat;
-    beat.setInterval(20);
-    connect(&beat, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
+    EventLoopGap gap;
     QVERIFY(m_server->freeze());
     QTimer::singleShot(0, m_main->NovoInventrio1, &QAction::trigger);
     QTRY_VERIFY_WITH_TIMEOUT(!menusEnabled(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->mdiArea()->activeSubWindow(), 45000);
-    const qint64 opened = clock.elapsed();
-    QTRY_VERIFY(last > opened); // a beat after the window: the gap it left is measured
-    beat.stop();
-    qInfo("longest event-loop gap: %lld ms", longest);
-    QVERIFY2(longest < 3000, qPrintable(QString::number(longest)));
+    const qint64 opened = gap.elapsed();
+    QTRY_VERIFY(gap.lastBeat() > opened); // a beat after the window: the gap it left is measured
+    gap.stop();
+    qInfo("longest event-loop gap: %lld ms", gap.longest());
+    QVERIFY2(gap.longest() < 3000, qPrintable(QString::number(gap.longest())));
     // Told in Portuguese, the driver's words after it.
     for (const QString &text : m_boxes->texts())
         QVERIFY2(text.contains(u"conexão com o servidor de banco de dados"_s)
