@@ -2,6 +2,7 @@
 
 #include "core/db/connection.h"
 #include "core/db/servererror.h"
+#include "core/db/statementcache.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -22,11 +23,14 @@ NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSec
         return;
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName));
-    q.addBindValue(m_name);
-    q.addBindValue(timeoutSeconds);
     const Connection::StatementClock clock;
-    if (!q.exec() || !q.next()) {
+    // Every save takes it: prepared once per session.
+    const bool prepared = StatementCache::prepare(m_db, QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName), &q);
+    if (prepared) {
+        q.addBindValue(m_name);
+        q.addBindValue(timeoutSeconds);
+    }
+    if (!prepared || !q.exec() || !q.next()) {
         clock.failed(m_db, Transaction::codeOf(q.lastError()));
         m_error = ServerError::explain(q.lastError());
         if (m_error.isEmpty())
@@ -34,6 +38,7 @@ NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSec
         return;
     }
     m_held = !q.value(0).isNull() && q.value(0).toInt() == 1;
+    q.finish();
     if (!m_held)
         m_error = QStringLiteral("Outro posto de trabalho está gravando; tente novamente em instantes.");
 }
@@ -43,7 +48,10 @@ NamedLock::~NamedLock()
     if (!m_held)
         return;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(scopedName));
+    // A lost connection releases it on the server anyway.
+    if (!StatementCache::prepare(m_db, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(scopedName), &q))
+        return;
     q.addBindValue(m_name);
-    q.exec(); // a lost connection releases it on the server anyway
+    q.exec();
+    q.finish();
 }

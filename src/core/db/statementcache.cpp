@@ -92,6 +92,16 @@ void keep(const QSqlDatabase &db, const QString &sql, const QSqlQuery &query)
     k.statements.insert(sql, std::move(shared));
 }
 
+bool prepare(const QSqlDatabase &db, const QString &sql, QSqlQuery *query)
+{
+    if (take(db, sql, query))
+        return true;
+    if (!query->prepare(sql))
+        return false;
+    keep(db, sql, *query);
+    return true;
+}
+
 void forget(const QString &connectionName)
 {
     Kept dropped;

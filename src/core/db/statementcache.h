@@ -14,6 +14,9 @@ namespace StatementCache {
 bool take(const QSqlDatabase &db, const QString &sql, QSqlQuery *query);
 // Keeps a statement that was just prepared on db.
 void keep(const QSqlDatabase &db, const QString &sql, const QSqlQuery &query);
+// The kept statement, or sql prepared now and kept; false (query->lastError()) when
+// the server refused it.
+bool prepare(const QSqlDatabase &db, const QString &sql, QSqlQuery *query);
 // Lets go of what the named connection kept (before it is removed).
 void forget(const QString &connectionName);
 

@@ -1,6 +1,7 @@
 #include "core/taxes/taxtables.h"
 
 #include "core/db/taxtablesupgrade.h"
+#include "core/db/statementcache.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -81,23 +82,36 @@ bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
 {
     m_error.clear();
     *choice = {};
-    const QString select = u"SELECT Vigencia, %1 FROM %2 "_s.arg(columnList(), table());
-    bool found = false;
-    if (!readOne(select + u"WHERE Vigencia <= :d ORDER BY Vigencia DESC LIMIT 1"_s,
-                 {{u"d"_s, date.isValid() ? date : QDate::currentDate()}}, &choice->table, &found))
+    // One round trip for every save: the table in force, else the oldest, else the
+    // parameters row of a database without tables by date.
+    const QString cols = columnList();
+    const QString sql = u"SELECT Pick, Vigencia, %1 FROM ("
+                        "(SELECT 0 AS Pick, Vigencia, %1 FROM %2 WHERE Vigencia <= :d ORDER BY Vigencia DESC LIMIT 1) "
+                        "UNION ALL (SELECT 1, Vigencia, %1 FROM %2 ORDER BY Vigencia LIMIT 1) "
+                        "UNION ALL (SELECT 2, NULL, %1 FROM parametros ORDER BY Registro LIMIT 1)"
+                        ") AS chosen ORDER BY Pick LIMIT 1"_s.arg(cols, table());
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!StatementCache::prepare(m_db, sql, &q)) {
+        m_error = Transaction::textOf(q.lastError());
         return false;
-    if (found)
-        return true;
-    if (!readOne(select + u"ORDER BY Vigencia LIMIT 1"_s, {}, &choice->table, &found))
-        return false;
-    if (found) {
-        choice->beforeOldest = true;
-        return true;
     }
-    if (!readOne(u"SELECT %1 FROM parametros ORDER BY Registro LIMIT 1"_s.arg(columnList()), {}, &choice->table,
-                 &found))
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.bindValue(u":d"_s, date.isValid() ? date : QDate::currentDate());
+    if (!q.exec()) {
+        m_error = Transaction::textOf(q.lastError());
         return false;
-    choice->table.vigencia = QDate();
+    }
+    if (q.next()) {
+        const int pick = q.value(0).toInt();
+        choice->table = fromRecord(q);
+        choice->beforeOldest = pick == 1;
+        if (pick == 2)
+            choice->table.vigencia = QDate();
+    }
+    q.finish();
     return true;
 }
 
