@@ -17,9 +17,6 @@ QVector<RowLayout::Row> reversed(QVector<RowLayout::Row> rows)
     return rows;
 }
 
-// Rows read on each side of a row that is looked for (after a save, a locate).
-constexpr int aroundRows = 25;
-
 } // namespace
 
 KeysetPager::KeysetPager(StatementRunner &runner, RowLayout &layout) : m_runner(&runner), m_layout(&layout)
@@ -240,7 +237,7 @@ bool KeysetPager::last(QVector<Row> *rows)
 bool KeysetPager::around(const Row &row, QVector<Row> *before, QVector<Row> *after)
 {
     // A screenful on each side: scrolling on reads the pages beyond as it goes.
-    const int half = qBound(1, m_pageSize / 2, aroundRows);
+    const int half = qMax(1, qMin(m_pageSize / 2, m_screenRows));
     QVector<Row> b, a;
     if (!fetch(false, &row, half, &b) || !fetch(true, &row, half, &a))
         return false;

@@ -27,6 +27,8 @@ public:
 
     void setPageSize(int rows) { m_pageSize = rows; }
     int pageSize() const { return m_pageSize; }
+    // How many rows the list shows at once: around() reads that many on each side.
+    void setScreenRows(int rows) { m_screenRows = rows; }
 
     // Reads the select's columns into the layout and takes its ORDER BY apart.
     // False when the select cannot be read by pages: it is then read whole.
@@ -69,6 +71,7 @@ private:
     StatementRunner *m_runner;
     RowLayout *m_layout;
     int m_pageSize = 200;
+    int m_screenRows = 25;
     QString m_head;        // the select without its ORDER BY
     QVariantMap m_params;  // those of the select's condition
     QVector<Term> m_terms; // the order, with the key fields added

@@ -53,6 +53,9 @@ public:
     // Rows read at a time; 0 reads every row at open.
     void setPageSize(int rows) { m_pager.setPageSize(rows); }
     int pageSize() const { return m_pager.pageSize(); }
+    // Set by the grid that shows the rows: a save or a locate far away reads a screen
+    // on each side of the row it stands on.
+    void setScreenRows(int rows) { m_pager.setScreenRows(rows); }
 
     void setParam(const QString &name, const QVariant &value) { m_runner.setParam(name, value); }
 

@@ -83,6 +83,13 @@ void DataGrid::followQuery()
     m_syncing = false;
 }
 
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_query)
+        m_query->setScreenRows(qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize() + 1));
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     // The ends of the list, not of the rows read so far.
