@@ -30,6 +30,8 @@
 #include <latch>
 #include <thread>
 
+#include <time.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,10 +163,17 @@ void measureCalculation(TTelaMovimentoAutonomo *w)
     w->BTDesiste->click();
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
 {
     Query *m = w->Movimento;
-    QList<double> saves;
+    QList<double> saves, cpu;
     QElapsedTimer t;
     for (int i = 0; i < 30; ++i) {
         w->BTInclui->click();
@@ -176,8 +185,10 @@ bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receip
         boxes.answerYes(); // "Confirma a Inclusão/Alteração do Recibo ? "
         boxes.answerNo();  // "Deseja Imprimir o Recibo ? "
         t.restart();
+        const double cpu0 = threadCpuMs();
         w->save();
         saves << t.nsecsElapsed() / 1e6;
+        cpu << threadCpuMs() - cpu0;
         if (m->asInt(u"Numero"_s) != receipts + i + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
             return false;
@@ -187,6 +198,8 @@ bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receip
     out << "    best " << *std::min_element(saves.begin(), saves.end()) << " ms, worst "
         << *std::max_element(saves.begin(), saves.end()) << " ms; the list stands on receipt "
         << m->asInt(u"Numero"_s) << Qt::endl;
+    // The program's own processor time, which other work on the machine does not stretch.
+    out << "    processor time of the window's thread: median " << median(cpu) << " ms" << Qt::endl;
     return true;
 }
 

@@ -105,11 +105,13 @@ bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
         return false;
     }
     if (q.next()) {
+        // By position, as the statement lists them: a record() per save costs more than the read.
         const int pick = q.value(0).toInt();
-        choice->table = fromRecord(q);
+        const QStringList &columns = TaxTablesUpgrade::columns();
+        for (int i = 0; i < columns.size(); ++i)
+            choice->table.values.insert(columns.at(i), q.value(i + 2));
+        choice->table.vigencia = pick == 2 ? QDate() : q.value(1).toDate();
         choice->beforeOldest = pick == 1;
-        if (pick == 2)
-            choice->table.vigencia = QDate();
     }
     q.finish();
     return true;
