@@ -175,6 +175,12 @@ void TestKeysetPager::lastAndLocateReadAroundTheRow()
     QVERIFY(q.prior() && q.prior());
     QCOMPARE(q.asInt(u"Codigo"_s), order.at(499));
     QVERIFY(!q.locate(u"Codigo"_s, 5000));
+    // A grid of six rows: six read on each side, the row between them.
+    q.setScreenRows(6);
+    QVERIFY(q.locate(u"Codigo"_s, order.at(800)));
+    QCOMPARE(q.recordCount(), 13);
+    QCOMPARE(q.currentRow(), 6);
+    QCOMPARE(q.value(0, 0).toInt(), order.at(794));
 
     QVERIFY(q.first());
     QCOMPARE(q.asInt(u"Codigo"_s), order.first());
