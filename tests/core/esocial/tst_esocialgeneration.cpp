@@ -7,6 +7,7 @@
 #include "core/esocial/schemavalidator.h"
 #include "core/money/money.h"
 #include "esocialfixture.h"
+#include "pdfwords.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -207,6 +208,24 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
         QVERIFY2(code == 0, qPrintable(said));
     }
     QCOMPARE(batches, 2); // the table group and the periodic group
+
+    // The summary's money headings end where their amounts end.
+    QString pdfError;
+    const QList<PdfWords::Word> words = PdfWords::read(r.files.last(), &pdfError);
+    QVERIFY2(!words.isEmpty(), qPrintable(pdfError));
+    const QList<PdfWords::Word> amounts = PdfWords::amounts(words);
+    for (const QString &heading : {u"Bruto"_s, u"INSS"_s, u"IRRF"_s}) {
+        const PdfWords::Word *h = PdfWords::find(words, heading);
+        QVERIFY2(h, qPrintable(heading));
+        int under = 0;
+        for (const PdfWords::Word &a : amounts) {
+            if (a.mm.top() > h->mm.bottom() && a.mm.left() < h->mm.right() && a.mm.right() > h->mm.left() - 5) {
+                QVERIFY2(qAbs(a.mm.right() - h->mm.right()) < 0.3, qPrintable(heading + u' ' + a.text));
+                ++under;
+            }
+        }
+        QVERIFY2(under >= 3, qPrintable(heading)); // three workers and the total
+    }
 }
 
 void TestESocialGeneration::tamperedAmountFailsVerification()
