@@ -53,7 +53,7 @@ DependantsDialog::DependantsDialog(const QSqlDatabase &db, int autonomo, const Q
     GridDependentes->setSelectionMode(QAbstractItemView::SingleSelection);
     GridDependentes->verticalHeader()->hide();
     for (const auto &[column, width] : {std::pair{Cpf, 100}, {Nome, 220}, {Nascimento, 85}, {Tipo, 190},
-                                        {Descricao, 140}, {ImpostoRenda, 95}, {Pensao, 60}})
+                                        {Descricao, 140}, {ImpostoRenda, 105}, {Pensao, 60}})
         GridDependentes->setColumnWidth(column, width);
 
     BTNovo = new QPushButton(u"&Novo"_s);
