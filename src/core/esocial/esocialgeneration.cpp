@@ -78,6 +78,8 @@ bool ESocialGeneration::run(const QSqlDatabase &db, Request request, Result *res
         else
             result->invalid << EventKinds::code(p.kind) + u' ' + (p.worker ? who(*p.worker) : m_month.organization.nome)
                                    + u": "_s + problem;
+        if (request.progress)
+            request.progress(int(events.size() + result->invalid.size()), int(planned.size()));
     }
     if (events.isEmpty())
         return true;

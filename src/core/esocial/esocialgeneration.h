@@ -37,6 +37,8 @@ public:
         // (1.1.0000000000000000000) to rectify it, or empty to leave it.
         std::function<QString(const EventLog::Entry &original, const QString &who)> rectify;
         QDateTime now = QDateTime::currentDateTime();
+        // Called after each event is signed and validated: how many of how many.
+        std::function<void(int done, int total)> progress;
     };
     struct Result
     {
