@@ -252,6 +252,8 @@ void ESocialMonth::checkWorker(const ESocialWorker &w)
 // IR dependant deducts the legal amount: the register must match what the receipts deducted.
 void ESocialMonth::checkDependants(const ESocialWorker &w)
 {
+    if (w.dependentes <= 0 && w.total(&ESocialReceipt::pensao).isZero())
+        return; // the events name nobody: the register is not read into them
     QStringList gaps;
     const QString problem = Dependants::problem(w.registered, w.cpf);
     if (!problem.isEmpty())

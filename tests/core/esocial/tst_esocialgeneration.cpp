@@ -317,6 +317,9 @@ void TestESocialGeneration::dependantsMustMatchTheReceipts_data()
                                             << u"não há beneficiário com CPF marcado como Pensão"_s;
     QTest::newRow("invalid CPF") << u"UPDATE dependentes SET CPF = '52998224700' WHERE CPF = '52998224725'"_s
                                  << u"LUCAS DEPENDENTES: CPF inválido"_s;
+    QTest::newRow("a worker who deducts nothing is not held up by the register")
+        << u"INSERT INTO dependentes (Autonomo, CPF, Nome, DependenteIR) VALUES (3, '31847260535', 'X', 'S')"_s
+        << QString();
     QTest::newRow("IR dependant without type") << u"UPDATE dependentes SET TipoDependente = NULL WHERE Nome LIKE 'LUCAS%'"_s
                                                << u"informe o tipo de dependente"_s;
 }
@@ -335,6 +338,11 @@ void TestESocialGeneration::dependantsMustMatchTheReceipts()
     ESocialGeneration::Result r;
     QString error;
     QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
+    if (message.isEmpty()) { // CARLOS's one-letter, untyped dependant is never named in an event
+        QVERIFY2(r.missing.size() == 1, qPrintable(r.missing.join(u'\n')));
+        QCOMPARE(r.events, 5 + 3 * 2);
+        return;
+    }
     QCOMPARE(r.missing.size(), 2);
     const QString bruno = r.missing.filter(u"BRUNO"_s).value(0);
     QVERIFY2(bruno.contains(message), qPrintable(bruno));
