@@ -1,18 +1,29 @@
 // A month of one organization with 2,000 workers and 3 receipts each through the
 // eSocial events: read, built, signed, validated against the schemas, written
 // (events, batches, summary PDF) and logged. Prints the wall and processor time of
-// each run; asserts nothing. Needs a server, as the tests do (TOLVERA_TEST_*):
-//   build/bench/bench_esocial [workers] [runs]
+// each run; asserts nothing. With "janela" the runs go through the eSocial window:
+// how long the click held the window and the longest pause of its event loop while
+// the events were made. Needs a server, as the tests do (TOLVERA_TEST_*):
+//   build/bench/bench_esocial [workers] [runs] [janela]
 
+#include "core/datamodule/tdm.h"
 #include "core/esocial/esocialgeneration.h"
 #include "core/esocial/eventsigner.h"
 #include "core/esocial/schemavalidator.h"
 #include "esocialfixture.h"
+#include "eventloopgap.h"
+#include "gui/esocial/telaesocial.h"
+#include "scriptedmessages.h"
 #include "testdatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -60,12 +71,35 @@ bool fill(TestDatabase &db, int workers)
                       "FROM seq_1_to_%2"_s.arg(workers).arg(workers * 3));
 }
 
+// One run through the window, as a user clicks Gerar.
+void windowRun(int run, const QString &p12)
+{
+    ScriptedMessages boxes;
+    QTemporaryDir out;
+    TTelaESocial w;
+    w.CBOrganizacao->setCurrentIndex(w.CBOrganizacao->findData(1));
+    w.EDTMes->setText(u"06/2025"_s);
+    w.EDTCertificado->setText(p12);
+    w.EDTPasta->setText(out.path());
+    boxes.answerText(QString::fromLatin1(ESocialFixture::password));
+    QSignalSpy done(&w, &TTelaESocial::generationFinished);
+    QElapsedTimer wall;
+    wall.start();
+    w.BTGerar->click();
+    const qint64 click = wall.elapsed();
+    EventLoopGap gap;
+    done.wait(600000);
+    std::printf("  window run %d: %s; the click held the window %lld ms, the longest pause of its event loop "
+                "while the events were made %lld ms, %.2f s in all\n",
+                run, qPrintable(boxes.last()), click, gap.longest(), wall.nsecsElapsed() / 1e9);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // the summary PDF needs fonts
+    QApplication app(argc, argv); // the summary PDF needs fonts; the window, widgets
     const int workers = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     QTemporaryDir dir;
@@ -74,7 +108,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    TestDatabase db(u"bench_esocial"_s);
+    const bool window = argc > 3 && qstrcmp(argv[3], "janela") == 0;
+    TestDatabase db(window ? TDM::myDbName : u"bench_esocial"_s);
     if (!db.isReady() || !fill(db, workers)) {
         std::fprintf(stderr, "%s\n", qPrintable(db.error()));
         return 1;
@@ -82,6 +117,10 @@ int main(int argc, char **argv)
     std::printf("eSocial, one month of %d workers x 3 receipts\n", workers);
     for (int run = 1; run <= runs; ++run) {
         db.exec(u"DELETE FROM esocial_eventos"_s); // each run a first generation
+        if (window) {
+            windowRun(run, p12);
+            continue;
+        }
         QTemporaryDir out;
         SchemaValidator validator;
         EventSigner signer;

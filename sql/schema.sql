@@ -176,3 +176,18 @@ CREATE TABLE esocial_eventos (
   PRIMARY KEY (Id),
   KEY esocial_eventos_periodo (Empresa, Periodo, Evento, Autonomo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A worker's dependants and alimony beneficiaries: the income-tax information of the
+-- eSocial payments names each by CPF. TipoDependente is the layout's Tabela 07;
+-- Descricao says what the dependence is when the type is 99.
+CREATE TABLE dependentes (
+  Autonomo       INT          NOT NULL,
+  CPF            CHAR(11)     NOT NULL,
+  Nome           VARCHAR(70)  NOT NULL,
+  DataNascimento DATE         NULL,
+  TipoDependente CHAR(2)      NULL,
+  Descricao      VARCHAR(100) NULL,
+  DependenteIR   CHAR(1)      NOT NULL DEFAULT 'N',
+  Pensao         CHAR(1)      NOT NULL DEFAULT 'N',
+  PRIMARY KEY (Autonomo, CPF)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

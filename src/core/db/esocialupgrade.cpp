@@ -43,3 +43,14 @@ bool ESocialUpgrade::addColumnsAndLog(const QSqlDatabase &db, QString *error)
                                "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"_s.arg(logTable),
                                error);
 }
+
+bool ESocialUpgrade::addDependants(const QSqlDatabase &db, QString *error)
+{
+    return SchemaUpgrade::exec(db,
+                               u"CREATE TABLE IF NOT EXISTS dependentes (Autonomo INT NOT NULL, CPF CHAR(11) NOT NULL, "
+                               "Nome VARCHAR(70) NOT NULL, DataNascimento DATE NULL, TipoDependente CHAR(2) NULL, "
+                               "Descricao VARCHAR(100) NULL, DependenteIR CHAR(1) NOT NULL DEFAULT 'N', "
+                               "Pensao CHAR(1) NOT NULL DEFAULT 'N', PRIMARY KEY (Autonomo, CPF)) ENGINE=InnoDB "
+                               "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"_s,
+                               error);
+}

@@ -12,4 +12,6 @@ class ESocialUpgrade
 public:
     static const QString logTable; // esocial_eventos
     static bool addColumnsAndLog(const QSqlDatabase &db, QString *error);
+    // The workers' dependants and alimony beneficiaries (dependentes).
+    static bool addDependants(const QSqlDatabase &db, QString *error);
 };

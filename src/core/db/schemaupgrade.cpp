@@ -103,6 +103,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
         {5, QStringLiteral("tabelas de impostos por data"), TaxTablesUpgrade::createDatedTables},
         {6, QStringLiteral("responsável pelos comprovantes em empresas"), addResponsavel},
         {7, QStringLiteral("dados do eSocial e registro dos eventos"), ESocialUpgrade::addColumnsAndLog},
+        {8, QStringLiteral("dependentes e beneficiários de pensão dos autônomos"), ESocialUpgrade::addDependants},
     };
     return list;
 }

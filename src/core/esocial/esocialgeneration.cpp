@@ -67,6 +67,9 @@ bool ESocialGeneration::run(const QSqlDatabase &db, Request request, Result *res
     if (!EventLog::read(db, request.empresa, m_month.period(), &logged, error))
         return false;
     const QList<Planned> planned = plan(request, logged, result);
+    // Making an event and writing its file take about as long.
+    m_progress = request.progress;
+    m_steps = int(planned.size()) * 2;
     if (!startIds(db, request.now, error))
         return false;
     QList<Written> events;
@@ -78,6 +81,8 @@ bool ESocialGeneration::run(const QSqlDatabase &db, Request request, Result *res
         else
             result->invalid << EventKinds::code(p.kind) + u' ' + (p.worker ? who(*p.worker) : m_month.organization.nome)
                                    + u": "_s + problem;
+        if (m_progress)
+            m_progress(int(events.size() + result->invalid.size()), m_steps);
     }
     if (events.isEmpty())
         return true;
@@ -244,6 +249,8 @@ bool ESocialGeneration::writeAll(const QList<Written> &events, Result *result, Q
             return false;
         }
         result->files << path;
+        if (m_progress)
+            m_progress(m_steps / 2 + int(qMin(result->files.size(), events.size())), m_steps);
     }
     return writeSummary(events, result, error);
 }

@@ -37,6 +37,8 @@ public:
         // (1.1.0000000000000000000) to rectify it, or empty to leave it.
         std::function<QString(const EventLog::Entry &original, const QString &who)> rectify;
         QDateTime now = QDateTime::currentDateTime();
+        // How far the run is: each event signed and validated, then each file written.
+        std::function<void(int done, int total)> progress;
     };
     struct Result
     {
@@ -84,6 +86,8 @@ private:
     SchemaValidator &m_validator;
     EventSigner &m_signer;
     ESocialMonth m_month;
+    std::function<void(int done, int total)> m_progress;
+    int m_steps = 0;
     QDateTime m_idTime;
     int m_sequence = 0;
 };

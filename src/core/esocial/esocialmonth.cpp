@@ -1,6 +1,7 @@
 #include "core/esocial/esocialmonth.h"
 
 #include "core/money/decimal.h"
+#include "core/taxes/taxtables.h"
 #include "core/text/documentcheck.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,7 @@ Money money(const QVariant &v)
 
 const QString workersRegister = u"Cadastro do(s) Autonomo(s)"_s;
 const QString organizationsRegister = u"Cadastro da(s) Organização(ões)"_s;
+const QString dependantsRegister = u"Cadastro do(s) Autonomo(s) → Dependentes"_s;
 
 } // namespace
 
@@ -36,6 +38,47 @@ Money ESocialWorker::inssRecMonth() const
     for (const ESocialReceipt &r : receipts)
         most = std::max(most, r.inssRec);
     return most;
+}
+
+QList<Dependant> ESocialWorker::deductedDependants() const
+{
+    QList<Dependant> out;
+    if (dependentes <= 0)
+        return out;
+    for (const Dependant &d : registered) {
+        if (d.impostoRenda)
+            out << d;
+    }
+    return out;
+}
+
+QList<Money> ESocialWorker::split(Money total, int parts)
+{
+    QList<Money> out;
+    if (parts <= 0)
+        return out;
+    const qint64 each = total.cents() / parts;
+    for (int i = 0; i < parts - 1; ++i)
+        out << Money::fromCents(each);
+    out << Money::fromCents(total.cents() - each * (parts - 1));
+    return out;
+}
+
+QList<std::pair<Dependant, Money>> ESocialWorker::alimonyShares() const
+{
+    QList<Dependant> beneficiaries;
+    for (const Dependant &d : registered) {
+        if (d.pensao)
+            beneficiaries << d;
+    }
+    const Money paid = total(&ESocialReceipt::pensao);
+    QList<std::pair<Dependant, Money>> out;
+    if (paid.isZero())
+        return out;
+    const QList<Money> shares = split(paid, int(beneficiaries.size()));
+    for (qsizetype i = 0; i < shares.size(); ++i)
+        out.append({beneficiaries[i], shares[i]});
+    return out;
 }
 
 QString ESocialWorker::category() const
@@ -56,7 +99,44 @@ bool ESocialMonth::read(const QSqlDatabase &db, int empresa, const QDate &month,
     organizationReady = missing.isEmpty();
     if (!organizationReady)
         return true; // nothing is generated for an organization that lacks its data
-    return readReceipts(db, error);
+    return readDependants(db, error) && readReceipts(db, error);
+}
+
+bool ESocialMonth::readDependants(const QSqlDatabase &db, QString *error)
+{
+    m_dependants.clear();
+    TaxTableChoice choice;
+    TaxTables tables(db);
+    if (!tables.choose(m_first, &choice)) {
+        *error = tables.error();
+        return false;
+    }
+    m_dependantDeduction = money(choice.table.value(u"IRDependente"_s));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Only the workers with receipts in the month, found through the (Empresa, Data) index.
+    q.prepare(u"SELECT d.Autonomo, d.CPF, d.Nome, d.DataNascimento, d.TipoDependente, d.Descricao, d.DependenteIR, "
+              "d.Pensao FROM dependentes d WHERE d.Autonomo IN (SELECT m.Autonomo FROM movimento m "
+              "WHERE m.Empresa = ? AND m.Data >= ? AND m.Data < ?) ORDER BY d.Autonomo, d.CPF"_s);
+    q.addBindValue(organization.codigo);
+    q.addBindValue(m_first);
+    q.addBindValue(m_first.addMonths(1));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        Dependant d;
+        d.cpf = q.value(1).toString().trimmed();
+        d.nome = q.value(2).toString().trimmed();
+        d.nascimento = q.value(3).toDate();
+        d.tipo = q.value(4).toString().trimmed();
+        d.descricao = q.value(5).toString().trimmed();
+        d.impostoRenda = q.value(6).toString() == u"S";
+        d.pensao = q.value(7).toString() == u"S";
+        m_dependants[q.value(0).toInt()] << d;
+    }
+    return true;
 }
 
 bool ESocialMonth::readOrganization(const QSqlDatabase &db, int empresa, QString *error)
@@ -127,6 +207,8 @@ bool ESocialMonth::readReceipts(const QSqlDatabase &db, QString *error)
             current.dependentes = int(q.value(6).toDouble());
             current.outraFonte = q.value(7).toString().trimmed();
             current.outraCategoria = q.value(8).toString().trimmed();
+            current.registered = m_dependants.value(codigo);
+            current.dependantDeduction = m_dependantDeduction;
         }
         ESocialReceipt r;
         r.numero = q.value(9).toInt();
@@ -163,4 +245,30 @@ void ESocialMonth::checkWorker(const ESocialWorker &w)
     if (!gaps.isEmpty())
         missing << u"Autônomo %1 (%2): falta %3 — informe em %4."_s.arg(w.codigo).arg(w.nome, gaps.join(u", "_s),
                                                                          workersRegister);
+    checkDependants(w);
+}
+
+// The income-tax details name each dependant and alimony beneficiary by CPF, and each
+// IR dependant deducts the legal amount: the register must match what the receipts deducted.
+void ESocialMonth::checkDependants(const ESocialWorker &w)
+{
+    if (w.dependentes <= 0 && w.total(&ESocialReceipt::pensao).isZero())
+        return; // the events name nobody: the register is not read into them
+    QStringList gaps;
+    const QString problem = Dependants::problem(w.registered, w.cpf);
+    if (!problem.isEmpty())
+        gaps << problem;
+    const qsizetype counted = w.deductedDependants().size();
+    if (w.dependentes > 0 && counted != w.dependentes)
+        gaps << u"os recibos deduzem %1 dependente(s) e há %2 com CPF marcado(s) como Dependente IR"_s
+                    .arg(w.dependentes)
+                    .arg(counted);
+    if (w.dependentes > 0 && w.dependantDeduction.isZero())
+        missing << u"Autônomo %1 (%2): a tabela de impostos do mês não tem a dedução por dependente — informe em "
+                   "Tabelas e Parâmetros."_s.arg(w.codigo).arg(w.nome);
+    if (!w.total(&ESocialReceipt::pensao).isZero() && w.alimonyShares().isEmpty())
+        gaps << u"os recibos descontam pensão alimentícia e não há beneficiário com CPF marcado como Pensão"_s;
+    if (!gaps.isEmpty())
+        missing << u"Autônomo %1 (%2): %3 — corrija em %4."_s.arg(w.codigo).arg(w.nome, gaps.join(u"; "_s),
+                                                                 dependantsRegister);
 }

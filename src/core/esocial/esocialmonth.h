@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/money/money.h"
+#include "core/registers/dependants.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -25,6 +27,16 @@ struct ESocialWorker
     bool transportador = false;
     int dependentes = 0;
     QList<ESocialReceipt> receipts; // by date, then number
+    QList<Dependant> registered;     // the worker's dependants and alimony beneficiaries
+    Money dependantDeduction;       // per income-tax dependant, from the month's tax table
+
+    // The dependants the receipts deducted: those of the register counted for the
+    // income tax, when the worker's count (DESCDependentes) is above zero.
+    QList<Dependant> deductedDependants() const;
+    // The month's alimony split over the beneficiaries, the last taking what the
+    // even split leaves (the register holds no share per beneficiary).
+    QList<std::pair<Dependant, Money>> alimonyShares() const;
+    static QList<Money> split(Money total, int parts);
 
     Money total(Money ESocialReceipt::*amount) const;
     // Tabela 01: 701 self-employed; a carrier 711 (passengers: CBO families 7823, 7824) or 712 (cargo).
@@ -58,6 +70,10 @@ public:
 private:
     bool readOrganization(const QSqlDatabase &db, int empresa, QString *error);
     bool readReceipts(const QSqlDatabase &db, QString *error);
+    bool readDependants(const QSqlDatabase &db, QString *error);
     void checkWorker(const ESocialWorker &w);
+    void checkDependants(const ESocialWorker &w);
     QDate m_first;
+    QHash<int, QList<Dependant>> m_dependants;
+    Money m_dependantDeduction;
 };

@@ -168,6 +168,61 @@ QByteArray EventBuilder::remuneration(const Header &header, const ESocialWorker 
     return t.finish();
 }
 
+namespace {
+
+// A dependant or beneficiary the deductions name: no S-2300 carries them, so infoDep does.
+void dependantInfo(EventText &t, const Dependant &d, bool incomeTax)
+{
+    t.open(u"infoDep"_s);
+    t.value(u"cpfDep"_s, d.cpf);
+    if (d.nascimento.isValid())
+        t.value(u"dtNascto"_s, d.nascimento.toString(u"yyyy-MM-dd"_s));
+    t.value(u"nome"_s, d.nome);
+    if (incomeTax) {
+        t.value(u"depIRRF"_s, u"S"_s);
+        t.value(u"tpDep"_s, d.tipo);
+        if (d.tipo == u"99")
+            t.value(u"descrDep"_s, d.descricao);
+    }
+    t.close();
+}
+
+void incomeTaxDetails(EventText &t, const ESocialWorker &worker)
+{
+    const QList<Dependant> dependants = worker.deductedDependants();
+    const QList<std::pair<Dependant, Money>> alimony = worker.alimonyShares();
+    if (worker.total(&ESocialReceipt::irrf).isZero() && dependants.isEmpty() && alimony.isEmpty())
+        return;
+    t.open(u"infoIRComplem"_s);
+    for (const Dependant &d : dependants)
+        dependantInfo(t, d, true);
+    for (const auto &[d, share] : alimony) {
+        if (!dependants.contains(d))
+            dependantInfo(t, d, false);
+    }
+    // The revenue code of the tax withheld from a worker without employment.
+    t.open(u"infoIRCR"_s);
+    t.value(u"tpCR"_s, u"058806"_s);
+    for (const Dependant &d : dependants) {
+        t.open(u"dedDepen"_s);
+        t.value(u"tpRend"_s, u"11"_s); // monthly pay
+        t.value(u"cpfDep"_s, d.cpf);
+        t.value(u"vlrDedDep"_s, EventBuilder::amount(worker.dependantDeduction));
+        t.close();
+    }
+    for (const auto &[d, share] : alimony) {
+        t.open(u"penAlim"_s);
+        t.value(u"tpRend"_s, u"11"_s);
+        t.value(u"cpfDep"_s, d.cpf);
+        t.value(u"vlrDedPenAlim"_s, EventBuilder::amount(share));
+        t.close();
+    }
+    t.close();
+    t.close();
+}
+
+} // namespace
+
 QByteArray EventBuilder::payments(const Header &header, const ESocialWorker &worker) const
 {
     EventText t(EventKind::Payments, header.id);
@@ -184,17 +239,11 @@ QByteArray EventBuilder::payments(const Header &header, const ESocialWorker &wor
         t.value(u"vrLiq"_s, amount(r.liquido));
         t.close();
     }
-    if (!worker.total(&ESocialReceipt::irrf).isZero()) {
-        // The revenue code of the tax withheld from a worker without employment.
-        t.open(u"infoIRComplem"_s);
-        t.open(u"infoIRCR"_s);
-        t.value(u"tpCR"_s, u"058806"_s);
-        t.close();
-        t.close();
-    }
+    incomeTaxDetails(t, worker);
     t.close();
     return t.finish();
 }
+
 
 QByteArray EventBuilder::closing(const QString &id, const QString &period, bool remuneration, bool payments) const
 {

@@ -20,8 +20,13 @@ void PageHeader::portrait(Report &report, const QString &title, const QList<Colu
     h.add(ReportItem::printedAt({158.8, 10.3, 26.0, 3.7}).size(8).fit());
     h.add(ReportItem::pageOfPages({157.7, 14.8, 26.2, 3.7}).size(8).align(Qt::AlignRight));
     h.add(ReportItem::horizontalLine(20.4, 0, 185));
-    for (const Column &c : columns)
-        h.add(ReportItem::label({c.left, 21.4}, c.title, 3.5).size(8));
+    for (const Column &c : columns) {
+        // A heading over amounts ends where they end.
+        if (c.right)
+            h.add(ReportItem::text({c.left, 21.4, c.width, 3.5}, c.title).size(8).align(Qt::AlignRight).fit());
+        else
+            h.add(ReportItem::label({c.left, 21.4}, c.title, 3.5).size(8));
+    }
     h.add(ReportItem::horizontalLine(25.4, 0.3, 185));
 }
 

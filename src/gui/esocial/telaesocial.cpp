@@ -1,6 +1,8 @@
 #include "gui/esocial/telaesocial.h"
 
+#include "core/backup/databasejob.h"
 #include "core/datamodule/tdm.h"
+#include "core/db/servererror.h"
 #include "core/esocial/esocialgeneration.h"
 #include "core/esocial/esocialmonth.h"
 #include "core/esocial/eventsigner.h"
@@ -8,11 +10,14 @@
 #include "core/messages.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <memory>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -42,6 +47,9 @@ TTelaESocial::TTelaESocial(QWidget *parent) : QWidget(parent)
     BTSair = named(new QPushButton(u"Fechar"_s), u"BTSair"_s);
     MMResultado = named(new QPlainTextEdit, u"MMResultado"_s);
     MMResultado->setReadOnly(true);
+    PBProgresso = named(new QProgressBar, u"PBProgresso"_s);
+    PBProgresso->setRange(0, 100);
+    PBProgresso->hide();
 
     grid->addWidget(new QLabel(u"Organização"_s), 0, 0);
     grid->addWidget(CBOrganizacao, 0, 1, 1, 2);
@@ -57,6 +65,7 @@ TTelaESocial::TTelaESocial(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BTConferir);
     buttons->addWidget(BTGerar);
+    buttons->addWidget(PBProgresso, 1);
     buttons->addStretch();
     buttons->addWidget(BTSair);
     grid->addLayout(buttons, 4, 0, 1, 3);
@@ -157,6 +166,11 @@ void TTelaESocial::generate()
         messages().input(u"Certificado A1"_s, u"Senha do certificado:"_s, {}, true);
     if (!password)
         return;
+    const QSqlDatabase shared = QSqlDatabase::database(TDM::myDbName, false);
+    if (!shared.isOpen()) {
+        messages().error(ServerError::notConnected());
+        return;
+    }
     ESocialGeneration::Request request;
     request.empresa = empresa;
     request.month = month;
@@ -164,21 +178,72 @@ void TTelaESocial::generate()
     request.certificate = EDTCertificado->text();
     request.password = password->toUtf8();
     request.close = CKFechar->isChecked();
-    request.rectify = [](const EventLog::Entry &original, const QString &who) {
-        const std::optional<QString> number = messages().input(
-            u"Evento já gerado"_s,
-            u"%1 de %2 já foi gerado em %3 (%4). Para gerar o retificador, informe o número do recibo do "
-            "original (1.1.0000000000000000000); em branco, nada é gerado de novo:"_s
-                .arg(original.event, who, original.when.toString(u"dd/MM/yyyy HH:mm"_s), original.id),
-            {});
-        return number.value_or(QString());
+    // Asked here, on the window's thread, while the generation waits for the answer.
+    request.rectify = [this](const EventLog::Entry &original, const QString &who) {
+        QString number;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                number = messages()
+                             .input(u"Evento já gerado"_s,
+                                    u"%1 de %2 já foi gerado em %3 (%4). Para gerar o retificador, informe o número "
+                                    "do recibo do original (1.1.0000000000000000000); em branco, nada é gerado de "
+                                    "novo:"_s.arg(original.event, who,
+                                                  original.when.toString(u"dd/MM/yyyy HH:mm"_s), original.id),
+                                    {})
+                             .value_or(QString());
+            },
+            Qt::BlockingQueuedConnection);
+        return number;
     };
-    SchemaValidator validator;
-    EventSigner signer;
-    ESocialGeneration generation(validator, signer);
-    ESocialGeneration::Result result;
-    QString error;
-    const bool ok = generation.run(QSqlDatabase::database(TDM::myDbName, false), request, &result, &error);
+    auto result = std::make_shared<ESocialGeneration::Result>();
+    m_job = new DatabaseJob(
+        DatabaseJob::targetOf(shared),
+        [request = std::move(request), result](QSqlDatabase &db, DatabaseJob &job, QString *error) mutable {
+            request.progress = [&job](int done, int total) {
+                job.reportProgress(done, total, total > 0 ? done * 100 / total : 100);
+            };
+            SchemaValidator validator;
+            EventSigner signer;
+            ESocialGeneration generation(validator, signer);
+            return generation.run(db, std::move(request), result.get(), error);
+        },
+        this);
+    connect(m_job, &DatabaseJob::progress, PBProgresso, [this](int, int, int percent) { PBProgresso->setValue(percent); });
+    connect(m_job, &DatabaseJob::finished, this, [this, result](bool ok, const QString &error) {
+        m_job->deleteLater(); // its thread ends as this arrives; the deletion waits for it
+        m_job = nullptr;
+        setRunning(false);
+        showOutcome(ok, error, *result);
+        emit generationFinished();
+    });
+    setRunning(true);
+    m_job->start();
+}
+
+void TTelaESocial::setRunning(bool running)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{CBOrganizacao, EDTMes, CKFechar, EDTCertificado, EDTPasta,
+                                                       BTCertificado, BTPasta, BTConferir, BTGerar, BTSair})
+        w->setEnabled(!running);
+    PBProgresso->setValue(0);
+    PBProgresso->setVisible(running);
+    if (running)
+        MMResultado->setPlainText(u"Gerando os eventos..."_s);
+}
+
+void TTelaESocial::closeEvent(QCloseEvent *event)
+{
+    if (m_job) {
+        messages().error(u"Aguarde o fim da geração dos eventos."_s);
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TTelaESocial::showOutcome(bool ok, const QString &error, const ESocialGeneration::Result &result)
+{
     QStringList lines = result.missing + result.invalid;
     for (const QString &line : std::as_const(result.skipped))
         lines << u"Não gerado de novo: "_s + line;

@@ -14,10 +14,12 @@
 #include "core/text/format.h"
 #include "core/messages.h"
 #include "core/report/queryrowsource.h"
+#include "gui/registers/dependantsdialog.h"
 #include "gui/reports/reportpreview.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QToolButton>
 
 const QString TTelaAutonomos::caption = QStringLiteral(" TOLVERA - [ Cadastro de Autonomos ]");
@@ -112,6 +114,10 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
     EDTOutraCategoria = named(new DBEdit, "EDTOutraCategoria");
     EDTOutraCategoria->setMaxLength(3);
     place(esocial, EDTOutraCategoria, QStringLiteral("Categoria lá"), 400, 16, 70);
+    BTDependentes = named(new QPushButton(QStringLiteral("&Dependentes..."), esocial), "BTDependentes");
+    BTDependentes->setGeometry(480, 30, 95, 24);
+    BTDependentes->setToolTip(QStringLiteral("CPF dos dependentes do IR e dos beneficiários da pensão (S-1210)"));
+    connect(BTDependentes, &QPushButton::clicked, this, &TTelaAutonomos::openDependants);
 
     QGroupBox *valores = group(PNEdicao, QStringLiteral(" Valores de Referência "), QRect(8, 280, 180, 64));
     EDTINSSValor = named(new DBNumericEdit, "EDTINSSValor");
@@ -129,7 +135,7 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
 
     const QList<QWidget *> order = {EDTCPF, EDTNome, EDTINSS, EDTRG, EDTEmissor, EDTISS, EDTTransportador,
                                     EDTAPosentado, DBEdit2, DBEdit3, EDTNascimento, EDTCBO, EDTOutraFonte,
-                                    EDTOutraCategoria, EDTINSSValor, EDTDependentes,
+                                    EDTOutraCategoria, BTDependentes, EDTINSSValor, EDTDependentes,
                                     EDTValorFixo, EDTServicoFixo};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
@@ -197,6 +203,19 @@ TTelaAutonomos::TTelaAutonomos(QWidget *parent) : RecordScreen(parent)
 void TTelaAutonomos::refuseDocument()
 {
     DocumentValidator::refuse(EDTCPF, QStringLiteral("CPF Inválido."));
+}
+
+void TTelaAutonomos::openDependants()
+{
+    if (state() != RecordState::Altering) {
+        messages().error(QStringLiteral("Grave o Autonomo Antes de Informar os Dependentes"));
+        return;
+    }
+    DependantsDialog dialog(QSqlDatabase::database(TDM::myDbName, false), Autonomos->value(QStringLiteral("Codigo")).toInt(),
+                            Autonomos->value(QStringLiteral("CPF")).toString().trimmed(),
+                            Autonomos->value(QStringLiteral("Nome")).toString().trimmed(), this);
+    if (dialog.load())
+        dialog.exec();
 }
 
 void TTelaAutonomos::runListReport()

@@ -7,6 +7,7 @@ class DBDateEdit;
 class DBEdit;
 class DBMaskEdit;
 class DBNumericEdit;
+class QPushButton;
 
 // The register of self-employed workers.
 class TTelaAutonomos : public RecordScreen
@@ -24,12 +25,14 @@ public:
     DBCheckBox *EDTTransportador, *EDTAPosentado;
     DBDateEdit *EDTNascimento;
     DBEdit *EDTCBO, *EDTOutraFonte, *EDTOutraCategoria; // eSocial
+    QPushButton *BTDependentes; // the worker's dependants and alimony beneficiaries
     DBNumericEdit *EDTINSSValor, *EDTDependentes, *EDTValorFixo;
 
     void runListReport() override;
 
 public slots:
     void refuseDocument(); // CheckCPF: the CPF typed is not valid
+    void openDependants(); // BTDependentes
 
 protected:
     void closeEvent(QCloseEvent *event) override;

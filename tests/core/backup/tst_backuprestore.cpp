@@ -138,8 +138,8 @@ void TestBackupRestore::roundTrip()
     DatabaseBackup backup(m_db->db());
     backup.setProgress([&](const DatabaseBackup::Progress &p) { reports << p; });
     QVERIFY2(backup.writeFile(path), qPrintable(backup.error()));
-    QCOMPARE(reports.last().current, 7); // the seven tables of the schema
-    QCOMPARE(reports.last().count, 7);
+    QCOMPARE(reports.last().current, 8); // the eight tables of the schema
+    QCOMPARE(reports.last().count, 8);
     QCOMPARE(reports.last().percent, 100);
     QCOMPARE(DatabaseBackup::progressText({3, 5, 60}), u"Efetuando Backup da Base de Dados do RPA - Arquivo 3/5 (60%)..."_s);
 
@@ -368,7 +368,7 @@ void TestBackupRestore::failedBackupLeavesNoFile()
     } else if (cause == u"killed") {
         const QString id = m_db->scalar(u"SELECT CONNECTION_ID()"_s).toString();
         backup.setProgress([id](const DatabaseBackup::Progress &p) {
-            if (p.current == 4 && p.percent > 0) { // inside movimento's rows, the fourth table by name
+            if (p.current == 5 && p.percent > 0) { // inside movimento's rows, the fifth table by name
                 TestDatabase killer(u"killer"_s, false);
                 killer.exec(u"KILL "_s + id);
             }

@@ -7,6 +7,7 @@
 #include "core/esocial/schemavalidator.h"
 #include "core/money/money.h"
 #include "esocialfixture.h"
+#include "pdfwords.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,10 @@ private slots:
     void monthIsValidSignedAndExact();
     void tamperedAmountFailsVerification();
     void missingDataGeneratesNothing();
+    void dependantsMustMatchTheReceipts_data();
+    void dependantsMustMatchTheReceipts();
+    void alimonySplit_data();
+    void alimonySplit();
     void certificateProblems_data();
     void certificateProblems();
     void secondRunRectifiesOnlyWhenAsked();
@@ -151,7 +156,7 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
     QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
     QVERIFY2(r.invalid.isEmpty(), qPrintable(r.invalid.join(u'\n')));
     QCOMPARE(r.directory, out.path() + u"/eSocial/11222333000181/2025-06"_s);
-    QCOMPARE(r.missing.size(), 1);
+    QVERIFY2(r.missing.size() == 1, qPrintable(r.missing.join(u'\n')));
     QVERIFY(r.missing[0].contains(u"DORA SEM CBO"_s) && r.missing[0].contains(u"CBO"_s));
     QVERIFY(r.missing[0].contains(u"Cadastro do(s) Autonomo(s)"_s));
     QCOMPARE(r.events, 5 + 3 * 2); // five pay items, S-1200 and S-1210 for three workers
@@ -161,7 +166,7 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
                                           {u"evtRemun"_s, u"evtRemun.xsd"_s},
                                           {u"evtPgtos"_s, u"evtPgtos.xsd"_s}};
     QMap<QString, Money> sums;
-    Money net;
+    Money net, dependantDeductions, alimony;
     QStringList categories;
     for (auto it = schemaOf.begin(); it != schemaOf.end(); ++it) {
         for (const QString &path : eventFiles(r, it.key())) {
@@ -178,6 +183,20 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
             for (const QString &v : texts(xml, u"vrLiq"_s))
                 net += Money::fromVariant(v);
             categories << texts(xml, u"codCateg"_s);
+            if (xml.contains("<cpfBenef>98765432100<")) {
+                // BRUNO deducted two dependants and paid alimony: each named by CPF.
+                QCOMPARE(texts(xml, u"cpfDep"_s),
+                         (QStringList{u"39053344705"_s, u"52998224725"_s, u"71460238001"_s, // infoDep
+                                      u"39053344705"_s, u"52998224725"_s,                   // dedDepen
+                                      u"71460238001"_s}));                                  // penAlim
+                QCOMPARE(texts(xml, u"tpDep"_s), (QStringList{u"99"_s, u"03"_s}));
+                QCOMPARE(texts(xml, u"descrDep"_s), QStringList{u"SOGRA SEM RENDA"_s});
+                QCOMPARE(texts(xml, u"depIRRF"_s).size(), 2);
+                for (const QString &v : texts(xml, u"vlrDedDep"_s))
+                    dependantDeductions += Money::fromVariant(v);
+                for (const QString &v : texts(xml, u"vlrDedPenAlim"_s))
+                    alimony += Money::fromVariant(v);
+            }
             if (xml.contains("<cpfTrab>12345678909<")) {
                 QCOMPARE(texts(xml, u"indMV"_s), QStringList{u"2"_s});
                 QCOMPARE(texts(xml, u"vlrRemunOE"_s), QStringList{u"3000.00"_s});
@@ -191,6 +210,9 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
     QCOMPARE(sums.value(u"RPA004"_s), Money::fromCents(5000 + 12503 + 25000));
     QCOMPARE(sums.value(u"RPA005"_s), Money::fromCents(30000));
     QCOMPARE(net, Money::fromCents(88196 + 237547 + 338766 + 286800));
+    // What the receipts deducted: two dependants at the table's 189.59, the alimony paid.
+    QCOMPARE(dependantDeductions, Money::fromCents(2 * 18959));
+    QCOMPARE(alimony, sums.value(u"RPA005"_s));
     // ANA's two receipts and BRUNO's are 701, ANA's other source 701, CARLOS a cargo carrier.
     QCOMPARE(categories.count(u"712"_s), 1);
     QCOMPARE(categories.count(u"701"_s), 4);
@@ -207,6 +229,24 @@ void TestESocialGeneration::monthIsValidSignedAndExact()
         QVERIFY2(code == 0, qPrintable(said));
     }
     QCOMPARE(batches, 2); // the table group and the periodic group
+
+    // The summary's money headings end where their amounts end.
+    QString pdfError;
+    const QList<PdfWords::Word> words = PdfWords::read(r.files.last(), &pdfError);
+    QVERIFY2(!words.isEmpty(), qPrintable(pdfError));
+    const QList<PdfWords::Word> amounts = PdfWords::amounts(words);
+    for (const QString &heading : {u"Bruto"_s, u"INSS"_s, u"IRRF"_s}) {
+        const PdfWords::Word *h = PdfWords::find(words, heading);
+        QVERIFY2(h, qPrintable(heading));
+        int under = 0;
+        for (const PdfWords::Word &a : amounts) {
+            if (a.mm.top() > h->mm.bottom() && a.mm.left() < h->mm.right() && a.mm.right() > h->mm.left() - 5) {
+                QVERIFY2(qAbs(a.mm.right() - h->mm.right()) < 0.3, qPrintable(heading + u' ' + a.text));
+                ++under;
+            }
+        }
+        QVERIFY2(under >= 3, qPrintable(heading)); // three workers and the total
+    }
 }
 
 void TestESocialGeneration::tamperedAmountFailsVerification()
@@ -264,6 +304,73 @@ void TestESocialGeneration::missingDataGeneratesNothing()
     QCOMPARE(r.missing.size(), 2);
     QVERIFY(r.missing[0].contains(u"CARLOS"_s) && r.missing[0].contains(u"CPF, data de nascimento"_s));
     QCOMPARE(r.events, 5 + 2 * 2);
+}
+
+void TestESocialGeneration::dependantsMustMatchTheReceipts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one IR dependant short")
+        << u"UPDATE dependentes SET DependenteIR = 'N', Pensao = 'S' WHERE CPF = '39053344705'"_s
+        << u"os recibos deduzem 2 dependente(s) e há 1"_s;
+    QTest::newRow("no alimony beneficiary") << u"DELETE FROM dependentes WHERE CPF = '71460238001'"_s
+                                            << u"não há beneficiário com CPF marcado como Pensão"_s;
+    QTest::newRow("invalid CPF") << u"UPDATE dependentes SET CPF = '52998224700' WHERE CPF = '52998224725'"_s
+                                 << u"LUCAS DEPENDENTES: CPF inválido"_s;
+    QTest::newRow("a worker who deducts nothing is not held up by the register")
+        << u"INSERT INTO dependentes (Autonomo, CPF, Nome, DependenteIR) VALUES (3, '31847260535', 'X', 'S')"_s
+        << QString();
+    QTest::newRow("IR dependant without type") << u"UPDATE dependentes SET TipoDependente = NULL WHERE Nome LIKE 'LUCAS%'"_s
+                                               << u"informe o tipo de dependente"_s;
+}
+
+// A worker whose receipts deducted dependants or alimony the register cannot name
+// is left out, and the list says what to fix and where.
+void TestESocialGeneration::dependantsMustMatchTheReceipts()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    QVERIFY_DB(tdb, tdb.isReady());
+    QVERIFY_DB(tdb, tdb.exec(fixture));
+    QVERIFY_DB(tdb, tdb.exec(change));
+    QTemporaryDir out;
+    ESocialGeneration::Result r;
+    QString error;
+    QVERIFY2(generate(tdb, 1, out.path(), &r, &error), qPrintable(error));
+    if (message.isEmpty()) { // CARLOS's one-letter, untyped dependant is never named in an event
+        QVERIFY2(r.missing.size() == 1, qPrintable(r.missing.join(u'\n')));
+        QCOMPARE(r.events, 5 + 3 * 2);
+        return;
+    }
+    QCOMPARE(r.missing.size(), 2);
+    const QString bruno = r.missing.filter(u"BRUNO"_s).value(0);
+    QVERIFY2(bruno.contains(message), qPrintable(bruno));
+    QVERIFY(bruno.contains(u"Cadastro do(s) Autonomo(s) → Dependentes"_s));
+    QCOMPARE(r.events, 5 + 2 * 2);
+    QVERIFY(tdb.scalar(u"SELECT COUNT(*) FROM esocial_eventos WHERE Autonomo = 2"_s).toInt() == 0);
+}
+
+void TestESocialGeneration::alimonySplit_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QList<qint64>>("shares");
+    QTest::newRow("one") << qint64(30000) << 1 << QList<qint64>{30000};
+    QTest::newRow("even") << qint64(30000) << 2 << QList<qint64>{15000, 15000};
+    QTest::newRow("the last takes the cent") << qint64(10000) << 3 << QList<qint64>{3333, 3333, 3334};
+    QTest::newRow("two cents left") << qint64(10001) << 3 << QList<qint64>{3333, 3333, 3335};
+}
+
+void TestESocialGeneration::alimonySplit()
+{
+    QFETCH(qint64, total);
+    QFETCH(int, parts);
+    QFETCH(QList<qint64>, shares);
+    QList<qint64> got;
+    for (Money m : ESocialWorker::split(Money::fromCents(total), parts))
+        got << m.cents();
+    QCOMPARE(got, shares);
 }
 
 void TestESocialGeneration::certificateProblems_data()
@@ -337,7 +444,7 @@ void TestESocialGeneration::olderDatabaseGainsTheFields()
 {
     TestDatabase old;
     QVERIFY_DB(old, old.isReady());
-    QVERIFY_DB(old, old.exec(u"DROP TABLE esocial_eventos; ALTER TABLE autonomos DROP DataNascimento, DROP CBO, "
+    QVERIFY_DB(old, old.exec(u"DROP TABLE esocial_eventos; DROP TABLE dependentes; ALTER TABLE autonomos DROP DataNascimento, DROP CBO, "
                              "DROP INSSOutraFonte, DROP INSSOutraCategoria; "
                              "ALTER TABLE empresas DROP Lotacao, DROP AmbienteESocial"_s));
     QString error;

@@ -289,7 +289,7 @@ void TestDatabaseWindows::criarBanco()
     if (!created.isEmpty()) {
         QVERIFY(q.exec(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'"_s.arg(created)));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 7); // the seven tables of the schema
+        QCOMPARE(q.value(0).toInt(), 8); // the eight tables of the schema
     }
     // What this test made goes.
     TestDatabase admin(u"criar_admin"_s, false);

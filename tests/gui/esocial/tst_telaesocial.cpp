@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,7 @@ private slots:
 
 private:
     void fill(TTelaESocial &w, const QString &folder);
+    static void generate(TTelaESocial &w);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -78,6 +81,22 @@ void TestTelaESocial::fill(TTelaESocial &w, const QString &folder)
     QCOMPARE(w.EDTPasta->text(), folder);
 }
 
+// Gerar returns at once: the events are made on a thread of their own while the
+// window keeps its controls off, refuses to close, and waits for the end.
+void TestTelaESocial::generate(TTelaESocial &w)
+{
+    QSignalSpy done(&w, &TTelaESocial::generationFinished);
+    WidgetDriver::click(w.BTGerar);
+    if (!w.isGenerating())
+        return; // refused before it began
+    QVERIFY(!w.BTGerar->isEnabled() && !w.BTConferir->isEnabled() && !w.CBOrganizacao->isEnabled());
+    QVERIFY(w.PBProgresso->isVisibleTo(&w));
+    QVERIFY(!w.close());
+    QVERIFY(done.wait(60000));
+    QVERIFY(w.BTGerar->isEnabled() && w.BTSair->isEnabled());
+    QVERIFY(!w.PBProgresso->isVisibleTo(&w));
+}
+
 void TestTelaESocial::menuOpensTheWindow()
 {
     TTelaPrincipal main(nullptr);
@@ -110,8 +129,9 @@ void TestTelaESocial::generateThenRectifyOne()
     TTelaESocial w;
     fill(w, out.path());
     m_messages->answerText(QString::fromLatin1(ESocialFixture::password));
-    WidgetDriver::click(w.BTGerar);
+    generate(w);
     QVERIFY(m_messages->shown().at(2).password); // the certificate's password is typed hidden
+    QCOMPARE(m_messages->shown().at(3).text, u"Aguarde o fim da geração dos eventos."_s);
     QCOMPARE(m_messages->lastKind(), u"information"_s);
     QVERIFY2(m_messages->last().startsWith(u"11 evento(s) gerado(s), 0 retificador(es)"_s), qPrintable(m_messages->last()));
     QVERIFY(w.MMResultado->toPlainText().contains(u"DORA SEM CBO"_s));
@@ -122,7 +142,7 @@ void TestTelaESocial::generateThenRectifyOne()
     m_messages->answerText(u"1.1.0000000000000000777"_s);
     for (int i = 0; i < 5; ++i)
         m_messages->answerCancel();
-    WidgetDriver::click(w.BTGerar);
+    generate(w);
     QVERIFY2(m_messages->last().startsWith(u"1 evento(s) gerado(s), 1 retificador(es)"_s), qPrintable(m_messages->last()));
     QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM esocial_eventos WHERE NrRecibo = '1.1.0000000000000000777'"_s).toInt(), 1);
     QVERIFY(w.MMResultado->toPlainText().contains(u"Não gerado de novo: "_s));
@@ -134,7 +154,7 @@ void TestTelaESocial::wrongPasswordWritesNothing()
     TTelaESocial w;
     fill(w, out.path());
     m_messages->answerText(u"errada"_s);
-    WidgetDriver::click(w.BTGerar);
+    generate(w);
     QCOMPARE(m_messages->lastKind(), u"error"_s);
     QVERIFY(m_messages->last().startsWith(u"Senha do certificado incorreta"_s));
     QVERIFY(QDir(out.path()).isEmpty());

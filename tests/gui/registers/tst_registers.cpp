@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 #include "core/datamodule/tdm.h"
+#include "gui/registers/dependantsdialog.h"
 #include "gui/registers/telaautonomos.h"
 #include "gui/registers/telaempresas.h"
 #include "registertest.h"
@@ -26,6 +27,9 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -70,6 +74,7 @@ private slots:
     void rowIndicatorMarksTheCurrentRow();
     void panelScrollsInASmallWindow();
     void keysDriveTheToolbar();
+    void dependantsOpenFromTheWorker();
 
 private:
     template <typename W> W *openWindow();
@@ -951,6 +956,42 @@ void TestRegisters::panelScrollsInASmallWindow()
 
 // Every toolbar button has its key, named in its hint, and the key works where the
 // focus is: in the list, and in a field of the panel that would use it for editing.
+// Dependentes... (Alt+D, a mnemonic the offscreen platform does not deliver) on a worker
+// being altered opens its dependants; a new worker has none yet.
+void TestRegisters::dependantsOpenFromTheWorker()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ZELIA', '52998224725')"_s));
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO dependentes (Autonomo, CPF, Nome, TipoDependente, DependenteIR) "
+                                 "VALUES (1, '39053344705', 'ZECA', '03', 'S')"_s));
+    auto *w = openWindow<TTelaAutonomos>();
+    w->DBGrid->setFocus();
+    QTest::keyClick(w->DBGrid, Qt::Key_Insert);
+    WidgetDriver::click(w->BTDependentes);
+    QCOMPARE(m_boxes->lastKind(), u"error"_s);
+    QCOMPARE(m_boxes->last(), u"Grave o Autonomo Antes de Informar os Dependentes"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->state(), RecordState::Browsing);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(w->state(), RecordState::Altering);
+    QString title;
+    int rows = -1;
+    QTimer watch; // looks for the dialog once it is open, and closes it
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<DependantsDialog *>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            rows = d->GridDependentes->rowCount();
+            d->reject();
+        }
+    });
+    watch.start(20);
+    WidgetDriver::click(w->BTDependentes);
+    watch.stop();
+    QCOMPARE(title, u"Dependentes de ZELIA"_s);
+    QCOMPARE(rows, 1);
+    QCOMPARE(w->state(), RecordState::Altering);
+}
+
 void TestRegisters::keysDriveTheToolbar()
 {
     QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) VALUES (1, 'ZELIA', '52998224725')"_s));

@@ -26,6 +26,11 @@ INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Bruto, IRPF, ISS, INSS_R
   (105, 4, 1, '2025-06-16', 800.00,    0.00,   0.00,    0.00,  88.00,   0.00,  712.00),
   (106, 1, 1, '2025-07-01', 999.99,    0.00,   0.00,    0.00,   0.00,   0.00,  999.99),
   (107, 2, 2, '2025-06-11', 700.00,    0.00,   0.00,    0.00,  77.00,   0.00,  623.00);
+INSERT INTO tabelas_impostos (Vigencia, IRDependente) VALUES ('2025-05-01', 189.59);
+INSERT INTO dependentes (Autonomo, CPF, Nome, DataNascimento, TipoDependente, Descricao, DependenteIR, Pensao) VALUES
+  (2, '52998224725', 'LUCAS DEPENDENTES', '2012-04-02', '03', NULL, 'S', 'N'),
+  (2, '39053344705', 'VERA DEPENDENTES', '1950-09-20', '99', 'SOGRA SEM RENDA', 'S', 'N'),
+  (2, '71460238001', 'JULIA ALIMENTANDA', '2010-01-15', NULL, NULL, 'N', 'S');
 )"_s;
 }
 
