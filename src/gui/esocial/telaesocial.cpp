@@ -41,25 +41,31 @@ TTelaESocial::TTelaESocial(QWidget *parent) : QWidget(parent)
     EDTPasta = named(new QLineEdit, u"EDTPasta"_s);
     BTCertificado = named(new QPushButton(u"..."_s), u"BTCertificado"_s);
     BTPasta = named(new QPushButton(u"..."_s), u"BTPasta"_s);
-    CKFechar = named(new QCheckBox(u"Fechar período (S-1299)"_s), u"CKFechar"_s);
-    BTConferir = named(new QPushButton(u"Conferir Cadastros"_s), u"BTConferir"_s);
-    BTGerar = named(new QPushButton(u"Gerar"_s), u"BTGerar"_s);
-    BTSair = named(new QPushButton(u"Fechar"_s), u"BTSair"_s);
+    CKFechar = named(new QCheckBox(u"Fechar &período (S-1299)"_s), u"CKFechar"_s);
+    BTConferir = named(new QPushButton(u"&Conferir Cadastros"_s), u"BTConferir"_s);
+    BTGerar = named(new QPushButton(u"&Gerar"_s), u"BTGerar"_s);
+    BTSair = named(new QPushButton(u"&Fechar"_s), u"BTSair"_s);
     MMResultado = named(new QPlainTextEdit, u"MMResultado"_s);
     MMResultado->setReadOnly(true);
     PBProgresso = named(new QProgressBar, u"PBProgresso"_s);
     PBProgresso->setRange(0, 100);
     PBProgresso->hide();
 
-    grid->addWidget(new QLabel(u"Organização"_s), 0, 0);
+    // Every field reached from the keyboard by its caption's letter.
+    auto caption = [](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text);
+        label->setBuddy(buddy);
+        return label;
+    };
+    grid->addWidget(caption(u"&Organização"_s, CBOrganizacao), 0, 0);
     grid->addWidget(CBOrganizacao, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(u"Mês (MM/AAAA)"_s), 1, 0);
+    grid->addWidget(caption(u"&Mês (MM/AAAA)"_s, EDTMes), 1, 0);
     grid->addWidget(EDTMes, 1, 1);
     grid->addWidget(CKFechar, 1, 2);
-    grid->addWidget(new QLabel(u"Certificado A1 (.pfx)"_s), 2, 0);
+    grid->addWidget(caption(u"C&ertificado A1 (.pfx)"_s, EDTCertificado), 2, 0);
     grid->addWidget(EDTCertificado, 2, 1);
     grid->addWidget(BTCertificado, 2, 2, Qt::AlignLeft);
-    grid->addWidget(new QLabel(u"Pasta dos arquivos"_s), 3, 0);
+    grid->addWidget(caption(u"P&asta dos arquivos"_s, EDTPasta), 3, 0);
     grid->addWidget(EDTPasta, 3, 1);
     grid->addWidget(BTPasta, 3, 2, Qt::AlignLeft);
     auto *buttons = new QHBoxLayout;
