@@ -8,6 +8,17 @@ QPageLayout ReportDocument::pageLayout() const
                        QPageLayout::Millimeter);
 }
 
+void ReportDocument::appendPage(QList<Item> items, const QList<Band> &pageBands)
+{
+    const int offset = int(bands.size());
+    for (Item &item : items) {
+        if (item.band >= 0)
+            item.band += offset;
+    }
+    bands.append(pageBands);
+    pages.append({std::move(items)});
+}
+
 ReportDocument::Match ReportDocument::find(const QString &text, const Match &after) const
 {
     if (text.isEmpty())

@@ -80,6 +80,8 @@ public:
     QList<OutlineNode> outline;
 
     int pageCount() const { return int(pages.size()); }
+    // Adds a page laid out on its own, whose items' `band` index `pageBands`.
+    void appendPage(QList<Item> items, const QList<Band> &pageBands);
     QString shownTitle() const { return title.isEmpty() ? docName : title; }
     QPageLayout pageLayout() const; // A4 without margins: items carry the margins
 
