@@ -120,8 +120,12 @@ void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
 {
     if (page < 0 || page >= m_doc.pageCount())
         return;
+    paintItems(painter, m_doc.pages.at(page).items, dpi);
+}
+
+void ReportRenderer::paintItems(QPainter &painter, const QList<ReportDocument::Item> &items, double dpi)
+{
     const double scale = dpi / 25.4;
-    const QList<ReportDocument::Item> &items = m_doc.pages.at(page).items;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     DeviceFonts fonts;
@@ -174,20 +178,69 @@ QImage ReportRenderer::pageImage(int page, double dpi) const
 
 bool ReportRenderer::writePdf(const QString &path, QString *error) const
 {
-    SafeFile file(path);
-    bool drawn = false;
-    if (file.open()) {
-        QPdfWriter writer(&file);
-        writer.setResolution(int(pdfDpi));
-        writer.setPageLayout(m_doc.pageLayout());
-        writer.setTitle(m_doc.shownTitle());
-        writer.setCreator(u"TOLVERA"_s);
-        drawn = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
-    }
-    if (drawn && file.commit())
+    ReportPdfWriter pdf(path, m_doc);
+    bool drawn = pdf.open();
+    for (int page = 0; drawn && page < m_doc.pageCount(); ++page)
+        drawn = pdf.add(m_doc.pages.at(page).items);
+    return pdf.finish(drawn, error);
+}
+
+struct ReportPdfWriter::Parts
+{
+    explicit Parts(const QString &path) : path(path), file(path) {}
+    QString path;
+    QString title;
+    QPageLayout layout;
+    SafeFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    bool first = true;
+};
+
+ReportPdfWriter::ReportPdfWriter(const QString &path, const ReportDocument &document)
+    : m(std::make_unique<Parts>(path))
+{
+    m->title = document.shownTitle();
+    m->layout = document.pageLayout();
+}
+
+ReportPdfWriter::~ReportPdfWriter()
+{
+    if (m->painter.isActive())
+        m->painter.end();
+}
+
+bool ReportPdfWriter::open()
+{
+    if (!m->file.open())
+        return false;
+    m->writer = std::make_unique<QPdfWriter>(&m->file);
+    m->writer->setResolution(int(pdfDpi));
+    m->writer->setPageLayout(m->layout);
+    m->writer->setTitle(m->title);
+    m->writer->setCreator(u"TOLVERA"_s);
+    return m->painter.begin(m->writer.get());
+}
+
+bool ReportPdfWriter::add(const QList<ReportDocument::Item> &items)
+{
+    if (!m->painter.isActive() || (!m->first && !m->writer->newPage()))
+        return false;
+    m->first = false;
+    ReportRenderer::paintItems(m->painter, items, pdfDpi);
+    return true;
+}
+
+bool ReportPdfWriter::finish(bool drawn, QString *error)
+{
+    if (m->painter.isActive() && !m->painter.end())
+        drawn = false;
+    m->writer.reset();
+    if (drawn && m->file.commit())
         return true;
     if (error)
-        *error = file.failed() ? file.error() : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(path);
+        *error = m->file.failed() ? m->file.error()
+                                  : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(m->path);
     return false;
 }
 

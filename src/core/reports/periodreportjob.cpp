@@ -5,7 +5,9 @@
 #include "core/db/rowstream.h"
 #include "core/db/servererror.h"
 #include "core/io/safefile.h"
+#include "core/report/reportlayout.h"
 #include "core/report/reportrenderer.h"
+#include "core/report/spooledrows.h"
 #include "core/reports/periodreportcsv.h"
 
 using namespace Qt::StringLiterals;
@@ -112,7 +114,76 @@ ReportDocument PeriodReportJob::document(const QDateTime &printedAt) const
 
 bool PeriodReportJob::writePdf(const QString &path, QString *error) const
 {
-    return ReportRenderer(document()).writePdf(path, error);
+    if (const QString refused = SafeFile::refusal(path); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    std::optional<ReportPdfWriter> pdf;
+    QString why;
+    const bool laid = writePages(
+        [&](const ReportDocument &frame, int) {
+            pdf.emplace(path, frame);
+            return pdf->open();
+        },
+        [&pdf](ReportLayout::Page &&page) { return pdf->add(page.items); }, &why);
+    if (!pdf) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    QString drawn;
+    if (pdf->finish(laid, &drawn))
+        return true;
+    if (error)
+        *error = why.isEmpty() ? drawn : why;
+    return false;
+}
+
+bool PeriodReportJob::writePages(const std::function<bool(const ReportDocument &, int)> &begin,
+                                 const ReportLayout::Sink &sink, QString *error) const
+{
+    const Report report = PeriodReport::build(m_kind, m_periodLine);
+    ReportLayout layout(report, QDateTime::currentDateTime());
+    const QString unread = u"Não foi possível ler os recibos do período: %1"_s;
+    bool streamed = false;
+    // Read once from the server into the rows' file; the pages come from the file.
+    const bool ok = onOwnSession(
+        [&](const QString &name, QString *failure) {
+            return streamRows(
+                name,
+                [&](SpooledRows &rows) {
+                    streamed = true;
+                    const bool laid = layout.paginate(rows) && begin(layout.frame(), layout.pageCount())
+                                      && layout.write(rows, sink);
+                    if (!rows.error().isEmpty())
+                        *failure = rows.streamFailed() ? unread.arg(rows.error()) : rows.error();
+                    return laid;
+                },
+                failure);
+        },
+        error);
+    if (!ok && !streamed && error)
+        *error = unread.arg(*error); // the session or the statement
+    return ok;
+}
+
+bool PeriodReportJob::streamRows(const QString &connectionName, const std::function<bool(SpooledRows &)> &work,
+                                 QString *error) const
+{
+    RowStream stream(QSqlDatabase::database(connectionName, false));
+    stream.setParam(u"xdata1"_s, m_from);
+    stream.setParam(u"xdata2"_s, m_to);
+    if (!stream.open(PeriodReportRows::sql(m_kind))) {
+        *error = stream.error();
+        return false;
+    }
+    SpooledRows rows(stream);
+    if (!rows.error().isEmpty()) {
+        *error = rows.error();
+        return false;
+    }
+    return work(rows);
 }
 
 bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
