@@ -141,10 +141,10 @@ bool PeriodReportJob::writePdf(const QString &path, QString *error) const
 }
 
 bool PeriodReportJob::writePages(const std::function<bool(const ReportDocument &, int)> &begin,
-                                 const ReportLayout::Sink &sink, QString *error) const
+                                 const ReportLayout::Sink &sink, QString *error, const QDateTime &printedAt) const
 {
     const Report report = PeriodReport::build(m_kind, m_periodLine);
-    ReportLayout layout(report, QDateTime::currentDateTime());
+    ReportLayout layout(report, printedAt);
     const QString unread = u"Não foi possível ler os recibos do período: %1"_s;
     bool streamed = false;
     // Read once from the server into the rows' file; the pages come from the file.

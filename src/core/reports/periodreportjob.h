@@ -55,7 +55,7 @@ public:
     // without pages and the page count, then sink() each page. False with *error
     // when the rows could not be read; false alone when begin() or sink() said so.
     bool writePages(const std::function<bool(const ReportDocument &, int)> &begin, const ReportLayout::Sink &sink,
-                    QString *error) const;
+                    QString *error, const QDateTime &printedAt = QDateTime::currentDateTime()) const;
     // Read from the server row by row as it is written, whichever way run() read.
     bool writeCsv(const QString &path, QString *error = nullptr) const;
 

@@ -5,6 +5,7 @@
 #include "core/report/maprowsource.h"
 #include "core/report/report.h"
 #include "core/report/reportcontext.h"
+#include "core/report/reportlayout.h"
 #include "core/report/reportmetrics.h"
 #include "core/report/reporttextwriter.h"
 
@@ -29,6 +30,7 @@ private slots:
     void pagination_data();
     void pagination();
     void pageHeaderNumbersEveryPage();
+    void pageLaidOutAloneFromItsMark();
     void fixedLayoutIsOnePage();
     void itemTexts_data();
     void itemTexts();
@@ -218,6 +220,43 @@ void TestReport::pagination()
     for (const ReportDocument::Band &b : doc.bands)
         if (b.kind == Band::Detail)
             QCOMPARE(b.firstRow, row++);
+}
+
+void TestReport::pageLaidOutAloneFromItsMark()
+{
+    // Project and worker groups across many pages, amounts of every size: a page
+    // laid out alone, from where the first pass left it, must carry the running
+    // sums, the group it continues and its page header's row as the whole run does.
+    Report r = totalsReport();
+    r.pageHeader().setHeight(12).add(ReportItem::field({0, 0, 60, 4}, u"Nome"_s)).add(ReportItem::pageOfPages({200, 0, 40, 4}));
+    ReportGroup &project = r.addGroup(u"Projeto"_s);
+    project.header().setHeight(5).add(ReportItem::field({0, 0, 50, 4}, u"Projeto"_s));
+    project.footer().setHeight(5).add(ReportItem::sum({165.1, 0, 17.2, 4}, u"Bruto"_s).align(Qt::AlignRight));
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 400; ++i) {
+        QVariantMap row = receipt(u"AUTONOMO %1"_s.arg(i / 37), u"%1.%2"_s.arg(i * 7919 % 100000).arg(i % 100, 2, 10, QChar(u'0')),
+                                  u"0.%1"_s.arg(i % 10));
+        row.insert(u"Projeto"_s, u"P%1"_s.arg(i / 9 % 3));
+        rows << row;
+    }
+    const MapRowSource source(rows);
+    const ReportDocument whole = r.run(source);
+    QVERIFY(whole.pageCount() > 10);
+
+    ReportLayout layout(r, QDateTime());
+    SourceCursor cursor(source);
+    QCOMPARE(layout.paginate(cursor, true), std::optional<int>(whole.pageCount()));
+    for (int page : {whole.pageCount() - 1, 1, 7, 0, 12}) {
+        QStringList alone, inWhole;
+        QVERIFY(layout.write(cursor, [&](ReportLayout::Page &&p) {
+            for (const ReportDocument::Item &item : std::as_const(p.items))
+                alone << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.top()).arg(int(p.bands.at(item.band).kind));
+            return p.index == page;
+        }, page, page));
+        for (const ReportDocument::Item &item : whole.pages.at(page).items)
+            inWhole << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.top()).arg(int(whole.bands.at(item.band).kind));
+        QCOMPARE(alone, inWhole);
+    }
 }
 
 void TestReport::pageHeaderNumbersEveryPage()
