@@ -2,6 +2,7 @@
 
 #include "core/io/safefile.h"
 #include "core/report/reportmetrics.h"
+#include "core/report/reportpages.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -162,9 +163,14 @@ void ReportRenderer::paintItems(QPainter &painter, const QList<ReportDocument::I
 
 QImage ReportRenderer::pageImage(int page, double dpi) const
 {
+    return pageImage(page >= 0 && page < m_doc.pageCount() ? m_doc.pages.at(page).items : QList<ReportDocument::Item>(),
+                     m_doc.paperSize, dpi);
+}
+
+QImage ReportRenderer::pageImage(const QList<ReportDocument::Item> &items, QSizeF paper, double dpi)
+{
     const double scale = dpi / 25.4;
-    QImage image(qRound(m_doc.paperSize.width() * scale), qRound(m_doc.paperSize.height() * scale),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(qRound(paper.width() * scale), qRound(paper.height() * scale), QImage::Format_ARGB32_Premultiplied);
     const int dpm = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -172,16 +178,30 @@ QImage ReportRenderer::pageImage(int page, double dpi) const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintPage(painter, page, dpi);
+    paintItems(painter, items, dpi);
     return image;
 }
 
 bool ReportRenderer::writePdf(const QString &path, QString *error) const
 {
-    ReportPdfWriter pdf(path, m_doc);
+    WholePages pages(m_doc);
+    return writePdf(pages, path, error);
+}
+
+bool ReportRenderer::writePdf(ReportPages &pages, const QString &path, QString *error)
+{
+    ReportPdfWriter pdf(path, pages.frame());
     bool drawn = pdf.open();
-    for (int page = 0; drawn && page < m_doc.pageCount(); ++page)
-        drawn = pdf.add(m_doc.pages.at(page).items);
+    for (int page = 0; drawn && page < pages.pageCount(); ++page) {
+        const QList<ReportDocument::Item> items = pages.page(page);
+        drawn = !(items.isEmpty() && !pages.error().isEmpty()) && pdf.add(items);
+    }
+    if (!drawn && !pages.error().isEmpty()) {
+        pdf.finish(false);
+        if (error)
+            *error = pages.error();
+        return false;
+    }
     return pdf.finish(drawn, error);
 }
 
@@ -242,17 +262,4 @@ bool ReportPdfWriter::finish(bool drawn, QString *error)
         *error = m->file.failed() ? m->file.error()
                                   : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(m->path);
     return false;
-}
-
-bool ReportRenderer::paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const
-{
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    for (int page = first; page <= last; ++page) {
-        if (page > first && !device.newPage())
-            return false;
-        paintPage(painter, page, dpi);
-    }
-    return painter.end();
 }

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-class QPagedPaintDevice;
 class QPainter;
+class ReportPages;
 
 // Draws a laid-out report with QPainter: on a page image, into a PDF, or on any paged
 // device (the printer half lives with the windows).
@@ -24,10 +24,11 @@ public:
     void paintPage(QPainter &painter, int page, double dpi) const;
     // A white page with the page painted on it.
     QImage pageImage(int page, double dpi) const;
+    static QImage pageImage(const QList<ReportDocument::Item> &items, QSizeF paper, double dpi);
 
     bool writePdf(const QString &path, QString *error = nullptr) const;
-    // Pages first..last (0-based) on a device whose origin is the paper's corner.
-    bool paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const;
+    // Pages laid out as they are written.
+    static bool writePdf(ReportPages &pages, const QString &path, QString *error = nullptr);
     // The items of one page, as paintPage() draws them.
     static void paintItems(QPainter &painter, const QList<ReportDocument::Item> &items, double dpi);
 

@@ -6,6 +6,7 @@
 #include "core/db/servererror.h"
 #include "core/io/safefile.h"
 #include "core/report/reportlayout.h"
+#include "core/report/reportpages.h"
 #include "core/report/reportrenderer.h"
 #include "core/report/spooledrows.h"
 #include "core/reports/periodreportcsv.h"
@@ -152,12 +153,12 @@ bool PeriodReportJob::writePages(const std::function<bool(const ReportDocument &
         [&](const QString &name, QString *failure) {
             return streamRows(
                 name,
-                [&](SpooledRows &rows) {
+                [&](std::unique_ptr<SpooledRows> &rows) {
                     streamed = true;
-                    const bool laid = layout.paginate(rows) && begin(layout.frame(), layout.pageCount())
-                                      && layout.write(rows, sink);
-                    if (!rows.error().isEmpty())
-                        *failure = rows.streamFailed() ? unread.arg(rows.error()) : rows.error();
+                    const bool laid = layout.paginate(*rows) && begin(layout.frame(), layout.pageCount())
+                                      && layout.write(*rows, sink);
+                    if (!rows->error().isEmpty())
+                        *failure = rows->streamFailed() ? unread.arg(rows->error()) : rows->error();
                     return laid;
                 },
                 failure);
@@ -168,8 +169,8 @@ bool PeriodReportJob::writePages(const std::function<bool(const ReportDocument &
     return ok;
 }
 
-bool PeriodReportJob::streamRows(const QString &connectionName, const std::function<bool(SpooledRows &)> &work,
-                                 QString *error) const
+bool PeriodReportJob::streamRows(const QString &connectionName,
+                                 const std::function<bool(std::unique_ptr<SpooledRows> &)> &work, QString *error) const
 {
     RowStream stream(QSqlDatabase::database(connectionName, false));
     stream.setParam(u"xdata1"_s, m_from);
@@ -178,9 +179,9 @@ bool PeriodReportJob::streamRows(const QString &connectionName, const std::funct
         *error = stream.error();
         return false;
     }
-    SpooledRows rows(stream);
-    if (!rows.error().isEmpty()) {
-        *error = rows.error();
+    auto rows = std::make_unique<SpooledRows>(stream);
+    if (!rows->error().isEmpty()) {
+        *error = rows->error();
         return false;
     }
     return work(rows);
@@ -212,4 +213,34 @@ bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
     if (!written && error)
         *error = opened ? why : u"Não foi possível ler os recibos do período: %1"_s.arg(why);
     return written;
+}
+
+std::shared_ptr<ReportPages> PeriodReportJob::pages(QString *error) const
+{
+    const QString unread = u"Não foi possível ler os recibos do período: %1"_s;
+    std::shared_ptr<LaidOutPages> pages;
+    bool streamed = false;
+    QString why;
+    // The first pass reads the server once; every page after it comes from the rows' file.
+    const bool ok = onOwnSession(
+        [&](const QString &name, QString *failure) {
+            return streamRows(
+                name,
+                [&](std::unique_ptr<SpooledRows> &rows) {
+                    streamed = true;
+                    const SpooledRows *read = rows.get();
+                    pages = std::make_shared<LaidOutPages>(PeriodReport::build(m_kind, m_periodLine), std::move(rows));
+                    if (pages->paginate())
+                        return true;
+                    *failure = read->streamFailed() ? unread.arg(pages->error()) : pages->error();
+                    return false;
+                },
+                failure);
+        },
+        &why);
+    if (ok)
+        return pages;
+    if (error)
+        *error = streamed ? why : unread.arg(why);
+    return nullptr;
 }

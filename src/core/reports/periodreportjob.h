@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class ReportPages;
 class SpooledRows;
 #include <optional>
 
@@ -49,6 +51,9 @@ public:
     QString error() const { return m_error; }
 
     ReportDocument document(const QDateTime &printedAt = QDateTime::currentDateTime()) const;
+    // The pages for the preview: the rows read once from the server into a
+    // temporary file, each page laid out when it is asked for. Null with *error.
+    std::shared_ptr<ReportPages> pages(QString *error = nullptr) const;
     // Read from the server once, row by row, and laid out a page at a time.
     bool writePdf(const QString &path, QString *error = nullptr) const;
     // The pages one at a time, as writePdf() lays them out: begin() gets the document
@@ -66,7 +71,7 @@ public:
 
 private:
     // The period's rows streamed over a session, kept in a file as they pass.
-    bool streamRows(const QString &connectionName, const std::function<bool(SpooledRows &)> &work,
+    bool streamRows(const QString &connectionName, const std::function<bool(std::unique_ptr<SpooledRows> &)> &work,
                     QString *error) const;
     Status fail(Status status, const QString &error);
     bool readRows(const QDate &first, const QDate &last, QString *error);

@@ -2,12 +2,14 @@
 #include "samplereceipts.h"
 #include "testdatabase.h"
 
+#include "core/report/reportpages.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
 #include "core/reports/periodreportjob.h"
 #include "core/text/format.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -357,6 +359,26 @@ void TestPeriodReport::streamedPagesAreTheWholeReport()
     QCOMPARE(streamed.outline.size(), whole.outline.size());
     QCOMPARE(streamed.outline.last().text, whole.outline.last().text);
     QCOMPARE(streamed.outline.last().page, whole.outline.last().page);
+
+    // The preview's pages: each laid out alone from the rows' file, in any order.
+    const std::shared_ptr<ReportPages> pages = job.pages(&error);
+    QVERIFY2(pages, qPrintable(error));
+    QCOMPARE(pages->pageCount(), whole.pageCount());
+    for (int p : {whole.pageCount() - 1, 3, 0, whole.pageCount() - 2, 3}) {
+        QStringList a, b;
+        for (const ReportDocument::Item &item : pages->page(p))
+            a << item.text;
+        for (const ReportDocument::Item &item : whole.pages.at(p).items)
+            b << item.text;
+        const QRegularExpression printedAt(u"^\\d\\d/\\d\\d/\\d{4} - \\d\\d:\\d\\d$"_s);
+        const auto isPrintedAt = [&](const QString &t) { return printedAt.match(t).hasMatch(); };
+        QCOMPARE(a.removeIf(isPrintedAt), 1);
+        QCOMPARE(b.removeIf(isPrintedAt), 1);
+        QCOMPARE(a, b);
+    }
+    const ReportDocument::OutlineNode &last = whole.outline.last();
+    const QString name = last.text == u"(sem projeto)"_s ? u"Totais Gerais"_s : last.text;
+    QCOMPARE(pages->find(name).page, whole.find(name).page);
 }
 
 void TestPeriodReport::positionsOnThePage_data()
