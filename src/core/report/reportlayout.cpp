@@ -273,7 +273,7 @@ void ReportLayout::addToSums(int breakLevel)
     std::fill(m_state.sums.begin() + qsizetype(size_t(breakLevel) * fields),
               m_state.sums.begin() + qsizetype((blocks - 1) * fields), Money());
     for (size_t f = 0; f < fields; ++f) {
-        const Money v = Money::fromVariant(m_rows->value(m_sumColumns[f]));
+        const Money v = m_rows->money(m_sumColumns[f]);
         for (size_t b = 0; b < blocks; ++b)
             m_state.sums[b * fields + f] += v;
     }

@@ -4,6 +4,11 @@
 
 ReportRowCursor::~ReportRowCursor() = default;
 
+Money ReportRowCursor::money(int column) const
+{
+    return Money::fromVariant(value(column));
+}
+
 bool ReportRowCursor::same(int column) const
 {
     return value(column) == value(column, true);

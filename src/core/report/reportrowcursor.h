@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/money.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -30,6 +32,8 @@ public:
     virtual bool next() = 0;
     // A value of the current row, or of the row before it; invalid when there is none.
     virtual QVariant value(int column, bool previous = false) const = 0;
+    // An amount of the current row, as Money::fromVariant reads it.
+    virtual Money money(int column) const;
     // Whether the current row holds the same value as the previous one.
     virtual bool same(int column) const;
     // The current row, 0-based; -1 before the first.

@@ -2,10 +2,12 @@
 
 #include "core/db/rowstream.h"
 #include "core/io/fileerror.h"
+#include "core/money/decimal.h"
 
 #include <QDate>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -74,19 +76,27 @@ bool SpooledRows::fromStream(Record &into)
         return false;
     }
     QByteArray &b = into.bytes;
-    b.resize(4);
     const int columns = int(m_types.size());
+    qsizetype size = 4;
+    for (int c = 0; c < columns; ++c)
+        size += qsizetype(sizeof(qint32)) + m_stream->text(c).size();
+    b.resize(size);
+    char *out = b.data();
+    const qint32 total = qint32(size - 4);
+    std::memcpy(out, &total, sizeof total);
+    out += sizeof total;
     for (int c = 0; c < columns; ++c) {
         const bool null = m_stream->isNull(c);
         const QByteArrayView text = m_stream->text(c);
         if (!null && !m_types[size_t(c)].isValid())
             m_types[size_t(c)] = m_stream->value(c).metaType();
         const qint32 length = null ? -1 : qint32(text.size());
-        b.append(reinterpret_cast<const char *>(&length), sizeof length);
-        b.append(text);
+        std::memcpy(out, &length, sizeof length);
+        out += sizeof length;
+        if (!text.isEmpty())
+            std::memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
     }
-    const qint32 total = qint32(b.size() - 4);
-    std::memcpy(b.data(), &total, sizeof total);
     into.at = m_written;
     if (m_file.write(b) != b.size())
         return failWriting();
@@ -146,6 +156,20 @@ QVariant SpooledRows::value(int column, bool previous) const
     if (type == QMetaType::fromType<QDate>())
         return QDate::fromString(QLatin1StringView(text), Qt::ISODate);
     return QString::fromUtf8(text);
+}
+
+Money SpooledRows::money(int column) const
+{
+    if (column < 0 || size_t(column) >= m_types.size() || m_types[size_t(column)] != QMetaType::fromType<QString>())
+        return ReportRowCursor::money(column);
+    const QByteArrayView text = cell(m_current, column);
+    char16_t wide[64];
+    if (text.size() > qsizetype(std::size(wide)))
+        return ReportRowCursor::money(column);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        wide[i] = char16_t(static_cast<unsigned char>(text[i]));
+    const std::optional<Decimal> amount = Decimal::fromText(QStringView(wide, text.size()));
+    return amount ? Money::rounded(*amount) : Money();
 }
 
 bool SpooledRows::same(int column) const

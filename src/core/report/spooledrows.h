@@ -26,6 +26,8 @@ public:
     int column(const QString &field) const override;
     bool next() override;
     QVariant value(int column, bool previous = false) const override;
+    // Read from the server's text of the amount, without a QString on the way.
+    Money money(int column) const override;
     // NULL and an empty text are the same group, as the statements sort them.
     bool same(int column) const override;
     Mark mark() const override;
