@@ -27,6 +27,7 @@ public:
     using TextHook = std::function<QString(const ReportContext &)>;
 
     // A fixed text in a box; what does not fit in the box's width is cut, nothing wraps.
+    // Amounts, numbers and page numbers are never cut: their letters are narrowed.
     static ReportItem text(const QRectF &box, const QString &text);
     // A fixed text whose box takes the width of the text ("fits"), from topLeft.
     static ReportItem label(const QPointF &topLeft, const QString &text, double height = 0);

@@ -55,6 +55,12 @@ QString formatted(const QVariant &value, const ReportItem &def)
     return plain(value);
 }
 
+bool readWhole(const ReportItem &def)
+{
+    return def.source == ReportItem::Source::Sum || def.source == ReportItem::Source::PageOfPages
+           || def.valueFormat == ReportItem::Format::Money || def.valueFormat == ReportItem::Format::Number;
+}
+
 } // namespace
 
 ReportLayout::ReportLayout(const Report &report, const QDateTime &printedAt)
@@ -420,6 +426,16 @@ ReportDocument::Item ReportLayout::item(const ReportItem &def, ReportContext &co
                 out.rect.setWidth(width);
         } else if (def.minPointSize > 0) {
             shrink(def, out);
+        } else if (readWhole(def)) {
+            // An amount or a page number cut at its box would read as another one:
+            // its letters are narrowed instead.
+            out.text = out.fullText;
+            const double room = out.rect.width();
+            if (!ReportMetrics::surelyFits(out.font, out.text, room)) {
+                const double width = ReportMetrics::width(out.font, out.text);
+                if (width > room + slack && room > 0)
+                    out.hscale = room / width;
+            }
         } else {
             out.text = ReportMetrics::fitted(out.font, out.fullText, out.rect.width(),
                                              def.alignment & Qt::AlignRight);

@@ -36,6 +36,8 @@ private slots:
     void itemTexts();
     void textIsCutAtTheBox_data();
     void textIsCutAtTheBox();
+    void amountsAreNarrowedNotCut_data();
+    void amountsAreNarrowedNotCut();
     void findWalksThroughPages();
     void textOutputColumns_data();
     void textOutputColumns();
@@ -376,6 +378,35 @@ void TestReport::textIsCutAtTheBox()
     QVERIFY(right ? out.fullText.endsWith(out.text) : out.fullText.startsWith(out.text));
     const QString oneMore = right ? out.fullText.right(out.text.size() + 1) : out.fullText.left(out.text.size() + 1);
     QVERIFY(ReportMetrics::width(out.font, oneMore) > out.rect.width());
+}
+
+void TestReport::amountsAreNarrowedNotCut_data()
+{
+    QTest::addColumn<ReportItem>("item");
+    QTest::addColumn<QString>("expected");
+    const QRectF box{100, 0, 17.2, 3.5};
+    QTest::newRow("grand total") << ReportItem::sum(box, u"V"_s).align(Qt::AlignRight) << u"2.749.875.000,00"_s;
+    QTest::newRow("amount on the left") << ReportItem::field(box, u"V"_s, ReportItem::Format::Money) << u"2.749.875.000,00"_s;
+    QTest::newRow("page of pages") << ReportItem::pageOfPages({100, 0, 10, 3.5}).align(Qt::AlignRight) << u"Página 1 de 1"_s;
+    QTest::newRow("a fitting amount keeps its letters") << ReportItem::sum(box, u"V"_s).align(Qt::AlignRight).size(4)
+                                                        << u"2.749.875.000,00"_s;
+}
+
+void TestReport::amountsAreNarrowedNotCut()
+{
+    // A total past the box's width once printed its last digits alone, as a
+    // smaller amount: every digit stays, narrower.
+    QFETCH(ReportItem, item);
+    QFETCH(QString, expected);
+    Report r;
+    r.detail().setHeight(5).add(item);
+    const ReportDocument doc = r.run(MapRowSource({{{u"V"_s, u"2749875000.00"_s}}}));
+    const ReportDocument::Item out = doc.pages.at(0).items.at(0);
+    QCOMPARE(out.text, expected);
+    const bool fits = ReportMetrics::width(out.font, out.text) <= out.rect.width();
+    QCOMPARE(out.hscale < 1, !fits);
+    QVERIFY(ReportDocument::textWidth(out, out.text) <= out.rect.width() + 1e-6);
+    QVERIFY(ReportDocument::textLeft(out) >= out.rect.left() - 1e-6);
 }
 
 void TestReport::findWalksThroughPages()
