@@ -25,6 +25,13 @@ SourceCursor::SourceCursor(const ReportRowSource &rows)
 {
 }
 
+SourceCursor::SourceCursor(std::shared_ptr<const ReportRowSource> rows)
+    : m_kept(std::move(rows))
+    , m_rows(*m_kept)
+    , m_count(m_rows.rowCount())
+{
+}
+
 int SourceCursor::column(const QString &field) const
 {
     const qsizetype at = m_fields.indexOf(field);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class ReportRowSource;
 
 // The rows a report runs over, read forward one at a time, so that a report of any
@@ -53,6 +55,8 @@ class SourceCursor : public ReportRowCursor
 {
 public:
     explicit SourceCursor(const ReportRowSource &rows);
+    // Keeps the rows as long as the cursor lives.
+    explicit SourceCursor(std::shared_ptr<const ReportRowSource> rows);
 
     int column(const QString &field) const override;
     bool next() override;
@@ -60,6 +64,7 @@ public:
     bool restore(const Mark &mark) override;
 
 private:
+    std::shared_ptr<const ReportRowSource> m_kept;
     const ReportRowSource &m_rows;
     qint64 m_count;
     mutable QList<QString> m_fields; // named as they are asked for
