@@ -37,7 +37,8 @@ public:
     // A text made only by a hook (derived texts).
     static ReportItem computed(const QRectF &box, TextHook hook);
     // The sum of a money field over the rows the band covers: the group's rows in a
-    // group header or footer, every row in the summary, the row itself in a detail.
+    // group footer (in its header only its first row: the rest is not read yet),
+    // every row in the summary, the row itself in a detail.
     static ReportItem sum(const QRectF &box, const QString &field);
     // Date and time of printing, "dd/mm/yyyy - hh:mm".
     static ReportItem printedAt(const QRectF &box);
