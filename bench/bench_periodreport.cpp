@@ -5,12 +5,15 @@
 // nothing. Needs a server, as the tests do (TOLVERA_TEST_* variables):
 //   build/bench/bench_periodreport [receipts] [folder to keep the PDFs in] [pdf|preview|csv]
 // The last argument runs one part alone, for the memory figure of that part; csv
-// writes the three CSVs streamed, each beside the database client's time.
+// writes the three CSVs streamed, each beside the database client's time; pdf
+// writes the worker report's PDF in a process of its own (the command line's
+// way), three times, each beside the anchor (bench_pdfanchor) drawing the same
+// text runs, alternating, with wall time, processor time and peak memory.
 
 #include "core/datamodule/tdm.h"
 #include "core/db/connection.h"
 #include "core/reports/periodreportrows.h"
-#include "core/report/reportrenderer.h"
+#include "core/report/reportlayout.h"
 #include "core/reports/periodreportjob.h"
 #include "gui/controls/dateedit.h"
 #include "gui/reports/reportpreview.h"
@@ -18,6 +21,7 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -96,7 +100,7 @@ bool fill(TestDatabase &db, int receipts)
            && fillReceipts(db, receipts);
 }
 
-// What tolvera --relatorio does: read, lay out, write.
+// What tolvera --relatorio does: the rows read once, laid out and written page by page.
 bool measureReport(PeriodReport::Kind kind, const char *label, const QDir &dir)
 {
     const QString pdf = dir.filePath(u"periodo-%1.pdf"_s.arg(QLatin1StringView(label)));
@@ -104,22 +108,14 @@ bool measureReport(PeriodReport::Kind kind, const char *label, const QDir &dir)
     QElapsedTimer t;
     t.start();
     const qint64 cpu0 = cpuMs();
-    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s) != PeriodReportJob::Status::Ready) {
-        std::printf("%s: %s\n", label, qPrintable(job.error()));
+    QString error;
+    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s, PeriodReportJob::Reading::Streamed) != PeriodReportJob::Status::Ready
+        || !job.writePdf(pdf, &error)) {
+        std::printf("%s: %s%s\n", label, qPrintable(job.error()), qPrintable(error));
         return false;
     }
-    const qint64 read = t.elapsed(), readCpu = cpuMs() - cpu0;
-    const ReportDocument doc = job.document();
-    const qint64 layout = t.elapsed() - read, layoutCpu = cpuMs() - cpu0 - readCpu;
-    if (!ReportRenderer(doc).writePdf(pdf))
-        return false;
-    const qint64 total = t.elapsed(), totalCpu = cpuMs() - cpu0;
-    std::printf("%s report: %d receipts, %d groups, %d pages\n", label, job.rows().rowCount(),
-                int(doc.outline.size()), doc.pageCount());
-    std::printf("  read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all (%.1f MB file)\n", read,
-                layout, total - read - layout, total, QFileInfo(pdf).size() / 1048576.0);
-    std::printf("  processor time: read %lld ms, layout %lld ms, PDF written %lld ms: %lld ms in all\n", readCpu,
-                layoutCpu, totalCpu - readCpu - layoutCpu, totalCpu);
+    std::printf("%s report: PDF written in %lld ms (%lld ms of processor time), %.1f MB file\n", label, t.elapsed(),
+                cpuMs() - cpu0, QFileInfo(pdf).size() / 1048576.0);
     printMemory("after the PDF");
     t.restart();
     if (!job.writeCsv(dir.filePath(u"periodo-%1.csv"_s.arg(QLatin1StringView(label)))))
@@ -195,12 +191,133 @@ void measurePreview(int run)
                 shownCpu);
 }
 
+// The worker report's texts and lines as the anchor reads them, page by page.
+bool dumpRuns(const QString &path, int *pages)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    PeriodReportJob job(PeriodReport::Kind::Worker, TDM::myDbName);
+    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s, PeriodReportJob::Reading::Streamed) != PeriodReportJob::Status::Ready)
+        return false;
+    QByteArray landscape;
+    QString error;
+    const bool ok = job.writePages(
+        [&](const ReportDocument &frame, int count) {
+            landscape = frame.orientation == QPageLayout::Landscape ? "1" : "0";
+            *pages = count;
+            return true;
+        },
+        [&](ReportLayout::Page &&page) {
+            QByteArray text = "P\t" + landscape + '\n';
+            for (const ReportDocument::Item &item : std::as_const(page.items)) {
+                if (item.kind == ReportItem::Kind::Line) {
+                    text += "L\t" + QByteArray::number(item.line.x1()) + '\t' + QByteArray::number(item.line.y1())
+                            + '\t' + QByteArray::number(item.line.x2()) + '\t' + QByteArray::number(item.line.y2())
+                            + '\n';
+                } else if (item.kind == ReportItem::Kind::Text && !item.text.isEmpty()) {
+                    text += "T\t" + item.font.family().toUtf8() + '\t' + QByteArray::number(item.font.pointSizeF())
+                            + '\t' + (item.font.bold() ? "1" : "0") + '\t' + (item.font.italic() ? "1" : "0") + '\t'
+                            + QByteArray::number(ReportDocument::textLeft(item)) + '\t'
+                            + QByteArray::number(item.rect.top()) + '\t' + item.text.toUtf8() + '\n';
+                }
+            }
+            return out.write(text) == text.size();
+        },
+        &error);
+    if (!ok)
+        std::printf("runs: %s\n", qPrintable(error));
+    return ok;
+}
+
+// One PDF as tolvera --relatorio writes it, in this process: its line of figures.
+int pdfOnly(const QString &database, const QString &path)
+{
+    Connection::Target target = TestDatabase::server();
+    target.database = database;
+    target.readTimeout = 600;
+    QString error;
+    {
+        QSqlDatabase db = Connection::add(TDM::myDbName);
+        if (!Connection::open(db, target, &error)) {
+            std::printf("database: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu0 = cpuMs();
+    PeriodReportJob job(PeriodReport::Kind::Worker, TDM::myDbName);
+    if (job.run(u"01/01/2013"_s, u"31/12/2013"_s, PeriodReportJob::Reading::Streamed) != PeriodReportJob::Status::Ready
+        || !job.writePdf(path, &error)) {
+        std::printf("program: %s%s\n", qPrintable(job.error()), qPrintable(error));
+        return 1;
+    }
+    std::printf("program: %lld ms wall, %lld ms processor, %.1f MB peak, %.1f MB file\n", t.elapsed(),
+                cpuMs() - cpu0, memoryMb().second, QFileInfo(path).size() / 1048576.0);
+    return 0;
+}
+
+// The figure line a child prints: wall, processor and peak memory.
+struct Figures
+{
+    double wall = 0, cpu = 0, peak = 0;
+    QString line;
+};
+
+Figures runChild(const QString &program, const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, args);
+    child.waitForFinished(-1);
+    Figures f;
+    f.line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QStringList words = f.line.split(u' ');
+    for (int i = 1; i < words.size(); ++i) {
+        const double number = words.at(i - 1).toDouble();
+        if (words.at(i) == u"ms" && words.value(i + 1).startsWith(u"wall"_s))
+            f.wall = number;
+        else if (words.at(i) == u"ms" && words.value(i + 1).startsWith(u"processor"_s))
+            f.cpu = number;
+        else if (words.at(i) == u"MB" && words.value(i + 1).startsWith(u"peak"_s))
+            f.peak = number;
+    }
+    return f;
+}
+
+bool measureAgainstAnchor(const TestDatabase &db, const QDir &dir)
+{
+    const QString runs = dir.filePath(u"anchor-runs.txt"_s);
+    int pages = 0;
+    if (!dumpRuns(runs, &pages))
+        return false;
+    std::printf("worker report: %d pages; runs in %.1f MB\n", pages, QFileInfo(runs).size() / 1048576.0);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString anchor = QFileInfo(self).dir().filePath(u"bench_pdfanchor"_s);
+    // BENCH_ROUNDS=1 for the million, where a round takes minutes.
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 3;
+    for (int round = 1; round <= rounds; ++round) {
+        const Figures program = runChild(self, {u"--pdf-only"_s, db.name(), dir.filePath(u"periodo-worker.pdf"_s)});
+        const Figures bare = runChild(anchor, {runs, dir.filePath(u"anchor.pdf"_s)});
+        std::printf("round %d\n  %s\n  %s\n  ratio: wall %.2f (target <= 1.15), processor %.2f, memory %.1f MB "
+                    "(target <= 60)\n",
+                    round, qPrintable(program.line), qPrintable(bare.line), program.wall / qMax(bare.wall, 1.0),
+                    program.cpu / qMax(bare.cpu, 1.0), program.peak);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && qstrcmp(argv[1], "--pdf-only") == 0) {
+        QGuiApplication app(argc, argv);
+        return pdfOnly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QApplication app(argc, argv);
     const int receipts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir temporary;
@@ -225,6 +342,8 @@ int main(int argc, char **argv)
         {PeriodReport::Kind::Worker, "worker"},
         {PeriodReport::Kind::Organization, "organization"},
         {PeriodReport::Kind::Project, "project"}};
+    if (only == u"pdf"_s)
+        return measureAgainstAnchor(db, dir) ? 0 : 1;
     if (only == u"csv"_s) {
         for (const auto &[kind, label] : kinds)
             if (!measureCsv(db, kind, label, dir))

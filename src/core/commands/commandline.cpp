@@ -301,8 +301,8 @@ int CommandLine::periodReport()
     if (!openDatabase(dm))
         return failure;
     PeriodReportJob job(*kind, TDM::myDbName);
-    const auto reading = pdf ? PeriodReportJob::Reading::Whole : PeriodReportJob::Reading::Streamed;
-    if (job.run(value(u"de"_s), value(u"ate"_s), reading) != PeriodReportJob::Status::Ready)
+    // Both files read the rows from the server as they are written.
+    if (job.run(value(u"de"_s), value(u"ate"_s), PeriodReportJob::Reading::Streamed) != PeriodReportJob::Status::Ready)
         return fail(job.error());
     QString error;
     if (!(pdf ? job.writePdf(path, &error) : job.writeCsv(path, &error)))

@@ -2,6 +2,7 @@
 
 #include "core/report/maprowsource.h"
 #include "core/report/reportlayout.h"
+#include "core/report/reportrowcursor.h"
 
 QSizeF Report::paperSize() const
 {
@@ -22,7 +23,15 @@ ReportGroup &Report::addGroup(const QString &field)
 
 ReportDocument Report::run(const ReportRowSource &rows, const QDateTime &printedAt) const
 {
-    return ReportLayout(*this, rows, printedAt).document();
+    ReportLayout layout(*this, printedAt);
+    SourceCursor cursor(rows);
+    layout.paginate(cursor);
+    ReportDocument doc = layout.frame();
+    layout.write(cursor, [&doc](ReportLayout::Page &&page) {
+        doc.appendPage(std::move(page.items), page.bands);
+        return true;
+    });
+    return doc;
 }
 
 ReportDocument Report::run(const QDateTime &printedAt) const

@@ -60,7 +60,8 @@ public:
     ReportGroup &addGroup(const QString &field);
     const std::deque<ReportGroup> &groups() const { return m_groups; }
 
-    // Lays the rows out into pages, in two passes so that page counts are known.
+    // Lays the rows out into a whole document, for documents of a few pages; long
+    // ones go page by page through ReportLayout.
     ReportDocument run(const ReportRowSource &rows,
                        const QDateTime &printedAt = QDateTime::currentDateTime()) const;
     // A layout without rows: the page header on one page.

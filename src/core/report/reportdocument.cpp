@@ -8,15 +8,32 @@ QPageLayout ReportDocument::pageLayout() const
                        QPageLayout::Millimeter);
 }
 
+void ReportDocument::appendPage(QList<Item> items, const QList<Band> &pageBands)
+{
+    const int offset = int(bands.size());
+    for (Item &item : items) {
+        if (item.band >= 0)
+            item.band += offset;
+    }
+    bands.append(pageBands);
+    pages.append({std::move(items)});
+}
+
 ReportDocument::Match ReportDocument::find(const QString &text, const Match &after) const
+{
+    return find(text, after, pageCount(), [this](int page) { return pages.at(page).items; });
+}
+
+ReportDocument::Match ReportDocument::find(const QString &text, const Match &after, int pageCount,
+                                           const std::function<QList<Item>(int)> &itemsOf)
 {
     if (text.isEmpty())
         return {};
     int page = after.isValid() ? after.page : 0;
     int item = after.isValid() ? after.item : 0;
     qsizetype from = after.isValid() ? after.start + 1 : 0;
-    for (; page < pages.size(); ++page, item = 0, from = 0) {
-        const QList<Item> &items = pages.at(page).items;
+    for (; page < pageCount; ++page, item = 0, from = 0) {
+        const QList<Item> items = itemsOf(page);
         for (; item < items.size(); ++item, from = 0) {
             const Item &it = items.at(item);
             if (it.kind != ReportItem::Kind::Text)
@@ -46,9 +63,16 @@ double ReportDocument::textLeft(const Item &item)
 
 QRectF ReportDocument::matchRect(const Match &match) const
 {
-    if (!match.isValid() || match.page >= pages.size() || match.item >= pages.at(match.page).items.size())
+    if (!match.isValid() || match.page >= pages.size())
         return {};
-    const Item &it = pages.at(match.page).items.at(match.item);
+    return matchRect(match, pages.at(match.page).items);
+}
+
+QRectF ReportDocument::matchRect(const Match &match, const QList<Item> &pageItems)
+{
+    if (!match.isValid() || match.item >= pageItems.size())
+        return {};
+    const Item &it = pageItems.at(match.item);
     const double x = textLeft(it) + textWidth(it, it.text.left(match.start));
     const double w = textWidth(it, it.text.mid(match.start, match.length));
     return QRectF(x, it.rect.top(), w, ReportMetrics::lineHeight(it.font));

@@ -8,6 +8,8 @@
 #include <QPageLayout>
 #include <QSizeF>
 
+#include <functional>
+
 // A report laid out into pages: every item placed on its page with its final text.
 // Positions are millimetres from the paper's top-left corner. The renderers and the
 // preview draw from this; nothing here reads data any more.
@@ -80,6 +82,8 @@ public:
     QList<OutlineNode> outline;
 
     int pageCount() const { return int(pages.size()); }
+    // Adds a page laid out on its own, whose items' `band` index `pageBands`.
+    void appendPage(QList<Item> items, const QList<Band> &pageBands);
     QString shownTitle() const { return title.isEmpty() ? docName : title; }
     QPageLayout pageLayout() const; // A4 without margins: items carry the margins
 
@@ -87,8 +91,12 @@ public:
     // item order; from the beginning when `after` is not valid. Invalid when none.
     Match find(const QString &text, const Match &after) const;
     Match find(const QString &text) const { return find(text, Match()); }
+    // The same over pages given one at a time by itemsOf(page).
+    static Match find(const QString &text, const Match &after, int pageCount,
+                      const std::function<QList<Item>(int)> &itemsOf);
     // Where a match stands on its page, in mm.
     QRectF matchRect(const Match &match) const;
+    static QRectF matchRect(const Match &match, const QList<Item> &pageItems);
     // The x (mm) where an item's text starts, after its alignment.
     static double textLeft(const Item &item);
     // The width (mm) of a part of an item's text as printed.

@@ -27,6 +27,7 @@ public:
     using TextHook = std::function<QString(const ReportContext &)>;
 
     // A fixed text in a box; what does not fit in the box's width is cut, nothing wraps.
+    // Amounts, numbers and page numbers are never cut: their letters are narrowed.
     static ReportItem text(const QRectF &box, const QString &text);
     // A fixed text whose box takes the width of the text ("fits"), from topLeft.
     static ReportItem label(const QPointF &topLeft, const QString &text, double height = 0);
@@ -36,7 +37,8 @@ public:
     // A text made only by a hook (derived texts).
     static ReportItem computed(const QRectF &box, TextHook hook);
     // The sum of a money field over the rows the band covers: the group's rows in a
-    // group header or footer, every row in the summary, the row itself in a detail.
+    // group footer (in its header only its first row: the rest is not read yet),
+    // every row in the summary, the row itself in a detail.
     static ReportItem sum(const QRectF &box, const QString &field);
     // Date and time of printing, "dd/mm/yyyy - hh:mm".
     static ReportItem printedAt(const QRectF &box);

@@ -2,6 +2,7 @@
 
 #include "core/io/safefile.h"
 #include "core/report/reportmetrics.h"
+#include "core/report/reportpages.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -120,8 +121,12 @@ void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
 {
     if (page < 0 || page >= m_doc.pageCount())
         return;
+    paintItems(painter, m_doc.pages.at(page).items, dpi);
+}
+
+void ReportRenderer::paintItems(QPainter &painter, const QList<ReportDocument::Item> &items, double dpi)
+{
     const double scale = dpi / 25.4;
-    const QList<ReportDocument::Item> &items = m_doc.pages.at(page).items;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     DeviceFonts fonts;
@@ -158,9 +163,14 @@ void ReportRenderer::paintPage(QPainter &painter, int page, double dpi) const
 
 QImage ReportRenderer::pageImage(int page, double dpi) const
 {
+    return pageImage(page >= 0 && page < m_doc.pageCount() ? m_doc.pages.at(page).items : QList<ReportDocument::Item>(),
+                     m_doc.paperSize, dpi);
+}
+
+QImage ReportRenderer::pageImage(const QList<ReportDocument::Item> &items, QSizeF paper, double dpi)
+{
     const double scale = dpi / 25.4;
-    QImage image(qRound(m_doc.paperSize.width() * scale), qRound(m_doc.paperSize.height() * scale),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(qRound(paper.width() * scale), qRound(paper.height() * scale), QImage::Format_ARGB32_Premultiplied);
     const int dpm = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -168,38 +178,88 @@ QImage ReportRenderer::pageImage(int page, double dpi) const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintPage(painter, page, dpi);
+    paintItems(painter, items, dpi);
     return image;
 }
 
 bool ReportRenderer::writePdf(const QString &path, QString *error) const
 {
-    SafeFile file(path);
-    bool drawn = false;
-    if (file.open()) {
-        QPdfWriter writer(&file);
-        writer.setResolution(int(pdfDpi));
-        writer.setPageLayout(m_doc.pageLayout());
-        writer.setTitle(m_doc.shownTitle());
-        writer.setCreator(u"TOLVERA"_s);
-        drawn = paintPages(writer, pdfDpi, 0, m_doc.pageCount() - 1);
-    }
-    if (drawn && file.commit())
-        return true;
-    if (error)
-        *error = file.failed() ? file.error() : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(path);
-    return false;
+    WholePages pages(m_doc);
+    return writePdf(pages, path, error);
 }
 
-bool ReportRenderer::paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const
+bool ReportRenderer::writePdf(ReportPages &pages, const QString &path, QString *error)
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    for (int page = first; page <= last; ++page) {
-        if (page > first && !device.newPage())
-            return false;
-        paintPage(painter, page, dpi);
+    ReportPdfWriter pdf(path, pages.frame());
+    bool drawn = pdf.open();
+    for (int page = 0; drawn && page < pages.pageCount(); ++page) {
+        const QList<ReportDocument::Item> items = pages.page(page);
+        drawn = !(items.isEmpty() && !pages.error().isEmpty()) && pdf.add(items);
     }
-    return painter.end();
+    if (!drawn && !pages.error().isEmpty()) {
+        pdf.finish(false);
+        if (error)
+            *error = pages.error();
+        return false;
+    }
+    return pdf.finish(drawn, error);
+}
+
+struct ReportPdfWriter::Parts
+{
+    explicit Parts(const QString &path) : path(path), file(path) {}
+    QString path;
+    QString title;
+    QPageLayout layout;
+    SafeFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    bool first = true;
+};
+
+ReportPdfWriter::ReportPdfWriter(const QString &path, const ReportDocument &document)
+    : m(std::make_unique<Parts>(path))
+{
+    m->title = document.shownTitle();
+    m->layout = document.pageLayout();
+}
+
+ReportPdfWriter::~ReportPdfWriter()
+{
+    if (m->painter.isActive())
+        m->painter.end();
+}
+
+bool ReportPdfWriter::open()
+{
+    if (!m->file.open())
+        return false;
+    m->writer = std::make_unique<QPdfWriter>(&m->file);
+    m->writer->setResolution(int(pdfDpi));
+    m->writer->setPageLayout(m->layout);
+    m->writer->setTitle(m->title);
+    m->writer->setCreator(u"TOLVERA"_s);
+    return m->painter.begin(m->writer.get());
+}
+
+bool ReportPdfWriter::add(const QList<ReportDocument::Item> &items)
+{
+    if (!m->painter.isActive() || (!m->first && !m->writer->newPage()))
+        return false;
+    m->first = false;
+    ReportRenderer::paintItems(m->painter, items, pdfDpi);
+    return true;
+}
+
+bool ReportPdfWriter::finish(bool drawn, QString *error)
+{
+    if (m->painter.isActive() && !m->painter.end())
+        drawn = false;
+    m->writer.reset();
+    if (drawn && m->file.commit())
+        return true;
+    if (error)
+        *error = m->file.failed() ? m->file.error()
+                                  : u"Não foi possível gravar o arquivo %1: o PDF não pôde ser desenhado."_s.arg(m->path);
+    return false;
 }

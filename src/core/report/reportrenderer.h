@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QString>
 
-class QPagedPaintDevice;
+#include <memory>
+
 class QPainter;
+class ReportPages;
 
 // Draws a laid-out report with QPainter: on a page image, into a PDF, or on any paged
 // device (the printer half lives with the windows).
@@ -22,12 +24,37 @@ public:
     void paintPage(QPainter &painter, int page, double dpi) const;
     // A white page with the page painted on it.
     QImage pageImage(int page, double dpi) const;
+    static QImage pageImage(const QList<ReportDocument::Item> &items, QSizeF paper, double dpi);
 
     bool writePdf(const QString &path, QString *error = nullptr) const;
-    // Pages first..last (0-based) on a device whose origin is the paper's corner.
-    bool paintPages(QPagedPaintDevice &device, double dpi, int first, int last) const;
+    // Pages laid out as they are written.
+    static bool writePdf(ReportPages &pages, const QString &path, QString *error = nullptr);
+    // The items of one page, as paintPage() draws them.
+    static void paintItems(QPainter &painter, const QList<ReportDocument::Item> &items, double dpi);
 
 private:
 
     const ReportDocument &m_doc;
+};
+
+// A PDF written a page at a time, as a long report is laid out: nothing of a page
+// is kept once it is drawn. The file takes its place only when finished whole.
+//
+//   ReportPdfWriter pdf(path, layout.frame());
+//   ok = pdf.open() && layout.write(rows, [&](ReportLayout::Page &&p) { return pdf.add(p.items); });
+//   ok = pdf.finish(ok, &error);
+class ReportPdfWriter
+{
+public:
+    // document: the paper and the title; its pages are not read.
+    ReportPdfWriter(const QString &path, const ReportDocument &document);
+    ~ReportPdfWriter();
+    bool open();
+    bool add(const QList<ReportDocument::Item> &items);
+    // Puts the file in place when everything was drawn; false with *error otherwise.
+    bool finish(bool drawn, QString *error = nullptr);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m;
 };

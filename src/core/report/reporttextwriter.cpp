@@ -2,6 +2,7 @@
 
 #include "core/io/safefile.h"
 #include "core/report/reportdocument.h"
+#include "core/report/reportpages.h"
 
 
 #include <algorithm>
@@ -60,13 +61,19 @@ void writeBand(QList<Piece> pieces, QStringList &lines)
 
 QString ReportTextWriter::text(const ReportDocument &document)
 {
-    const double left = document.margins.left();
-    QStringList pages;
-    for (const ReportDocument::Page &page : document.pages) {
+    WholePages pages(document);
+    return text(pages);
+}
+
+QString ReportTextWriter::text(ReportPages &pages)
+{
+    const double left = pages.frame().margins.left();
+    QStringList out;
+    for (int p = 0; p < pages.pageCount(); ++p) {
         QStringList lines;
         QList<Piece> band;
         int bandIndex = -1;
-        for (const ReportDocument::Item &item : page.items) {
+        for (const ReportDocument::Item &item : pages.page(p)) {
             QString t;
             if (item.kind == ReportItem::Kind::Text)
                 t = item.text.trimmed().isEmpty() ? QString() : item.text;
@@ -86,12 +93,17 @@ QString ReportTextWriter::text(const ReportDocument &document)
             while (l.endsWith(u' '))
                 l.chop(1);
         }
-        pages.append(lines.join(u'\n') + u'\n');
+        out.append(lines.join(u'\n') + u'\n');
     }
-    return pages.join(u'\f');
+    return out.join(u'\f');
 }
 
 bool ReportTextWriter::write(const ReportDocument &document, const QString &path, QString *error)
 {
     return SafeFile::save(path, text(document).toUtf8(), error);
+}
+
+bool ReportTextWriter::write(ReportPages &pages, const QString &path, QString *error)
+{
+    return SafeFile::save(path, text(pages).toUtf8(), error);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ReportDocument;
+class ReportPages;
 
 // The report as fixed-width text, for a file or a text printer. Each text item
 // stands at the column of its position (one column per 1.5 mm, about 17 characters
@@ -18,4 +19,6 @@ public:
 
     static QString text(const ReportDocument &document);
     static bool write(const ReportDocument &document, const QString &path, QString *error = nullptr);
+    static QString text(ReportPages &pages);
+    static bool write(ReportPages &pages, const QString &path, QString *error = nullptr);
 };

@@ -1,7 +1,9 @@
 #include "core/reports/incomestatement.h"
 
 #include "core/io/safefile.h"
+#include "core/report/reportpages.h"
 #include "core/report/reportrenderer.h"
+#include "core/report/reportrowcursor.h"
 #include "core/reports/incomestatementlayout.h"
 #include "core/reports/periodreportcsv.h"
 #include "core/text/format.h"
@@ -154,20 +156,34 @@ QString IncomeStatement::responsible() const
     return m_responsible.trimmed().isEmpty() ? m_payer.responsavel : m_responsible.trimmed();
 }
 
-ReportDocument IncomeStatement::document(const QDateTime &printedAt, std::optional<int> only) const
+Report IncomeStatement::report(std::optional<int> only) const
 {
-    const QList<Worker> workers = only ? QList<Worker>{m_workers.at(*only)} : m_workers;
     Report report = IncomeStatementLayout::build();
     if (only)
         report.setFileName(fileName(m_year, m_workers.at(*only)).chopped(4));
     else
         report.setFileName(u"Comprovantes-%1-%2"_s.arg(m_year).arg(m_payer.codigo));
-    return report.run(IncomeStatementLayout::Rows(m_payer, responsible(), m_year, workers), printedAt);
+    return report;
+}
+
+ReportDocument IncomeStatement::document(const QDateTime &printedAt, std::optional<int> only) const
+{
+    const QList<Worker> workers = only ? QList<Worker>{m_workers.at(*only)} : m_workers;
+    return report(only).run(IncomeStatementLayout::Rows(m_payer, responsible(), m_year, workers), printedAt);
+}
+
+std::shared_ptr<ReportPages> IncomeStatement::pages(const QDateTime &printedAt) const
+{
+    auto rows = std::make_shared<const IncomeStatementLayout::Rows>(m_payer, responsible(), m_year, m_workers);
+    auto pages = std::make_shared<LaidOutPages>(report(std::nullopt), std::make_unique<SourceCursor>(rows), printedAt);
+    pages->paginate(); // rows held in memory: nothing to fail
+    return pages;
 }
 
 bool IncomeStatement::writePdf(const QString &path, QString *error, const QDateTime &printedAt) const
 {
-    return ReportRenderer(document(printedAt)).writePdf(path, error);
+    // A statement a page: the pages are drawn one at a time, whatever the workers.
+    return ReportRenderer::writePdf(*pages(printedAt), path, error);
 }
 
 bool IncomeStatement::writeFolder(const QString &folder, QStringList *written, QString *error,

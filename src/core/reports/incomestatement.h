@@ -9,7 +9,11 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+class Report;
+class ReportPages;
 
 // The yearly income statement an organization owes each worker it paid: the
 // receipts of the pair whose date falls in the calendar year, added up exactly,
@@ -73,6 +77,8 @@ public:
     QString responsible() const;
 
     // One page per worker, in workers() order; with `only`, that worker's page alone.
+    // The statements for the preview, each page laid out when it is shown.
+    std::shared_ptr<ReportPages> pages(const QDateTime &printedAt = QDateTime::currentDateTime()) const;
     ReportDocument document(const QDateTime &printedAt = QDateTime::currentDateTime(),
                             std::optional<int> only = std::nullopt) const;
     bool writePdf(const QString &path, QString *error = nullptr,
@@ -102,6 +108,7 @@ public:
     static QString fileName(int year, const Worker &worker);
 
 private:
+    Report report(std::optional<int> only) const;
     Status fail(Status status, const QString &error);
     bool readPayer(int empresa);
     bool readFigures(std::optional<int> autonomo);

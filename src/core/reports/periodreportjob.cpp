@@ -5,7 +5,10 @@
 #include "core/db/rowstream.h"
 #include "core/db/servererror.h"
 #include "core/io/safefile.h"
+#include "core/report/reportlayout.h"
+#include "core/report/reportpages.h"
 #include "core/report/reportrenderer.h"
+#include "core/report/spooledrows.h"
 #include "core/reports/periodreportcsv.h"
 
 using namespace Qt::StringLiterals;
@@ -112,7 +115,76 @@ ReportDocument PeriodReportJob::document(const QDateTime &printedAt) const
 
 bool PeriodReportJob::writePdf(const QString &path, QString *error) const
 {
-    return ReportRenderer(document()).writePdf(path, error);
+    if (const QString refused = SafeFile::refusal(path); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    std::optional<ReportPdfWriter> pdf;
+    QString why;
+    const bool laid = writePages(
+        [&](const ReportDocument &frame, int) {
+            pdf.emplace(path, frame);
+            return pdf->open();
+        },
+        [&pdf](ReportLayout::Page &&page) { return pdf->add(page.items); }, &why);
+    if (!pdf) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    QString drawn;
+    if (pdf->finish(laid, &drawn))
+        return true;
+    if (error)
+        *error = why.isEmpty() ? drawn : why;
+    return false;
+}
+
+bool PeriodReportJob::writePages(const std::function<bool(const ReportDocument &, int)> &begin,
+                                 const ReportLayout::Sink &sink, QString *error, const QDateTime &printedAt) const
+{
+    const Report report = PeriodReport::build(m_kind, m_periodLine);
+    ReportLayout layout(report, printedAt);
+    const QString unread = u"Não foi possível ler os recibos do período: %1"_s;
+    bool streamed = false;
+    // Read once from the server into the rows' file; the pages come from the file.
+    const bool ok = onOwnSession(
+        [&](const QString &name, QString *failure) {
+            return streamRows(
+                name,
+                [&](std::unique_ptr<SpooledRows> &rows) {
+                    streamed = true;
+                    const bool laid = layout.paginate(*rows) && begin(layout.frame(), layout.pageCount())
+                                      && layout.write(*rows, sink);
+                    if (!rows->error().isEmpty())
+                        *failure = rows->streamFailed() ? unread.arg(rows->error()) : rows->error();
+                    return laid;
+                },
+                failure);
+        },
+        error);
+    if (!ok && !streamed && error)
+        *error = unread.arg(*error); // the session or the statement
+    return ok;
+}
+
+bool PeriodReportJob::streamRows(const QString &connectionName,
+                                 const std::function<bool(std::unique_ptr<SpooledRows> &)> &work, QString *error) const
+{
+    RowStream stream(QSqlDatabase::database(connectionName, false));
+    stream.setParam(u"xdata1"_s, m_from);
+    stream.setParam(u"xdata2"_s, m_to);
+    if (!stream.open(PeriodReportRows::sql(m_kind))) {
+        *error = stream.error();
+        return false;
+    }
+    auto rows = std::make_unique<SpooledRows>(stream);
+    if (!rows->error().isEmpty()) {
+        *error = rows->error();
+        return false;
+    }
+    return work(rows);
 }
 
 bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
@@ -141,4 +213,34 @@ bool PeriodReportJob::writeCsv(const QString &path, QString *error) const
     if (!written && error)
         *error = opened ? why : u"Não foi possível ler os recibos do período: %1"_s.arg(why);
     return written;
+}
+
+std::shared_ptr<ReportPages> PeriodReportJob::pages(QString *error) const
+{
+    const QString unread = u"Não foi possível ler os recibos do período: %1"_s;
+    std::shared_ptr<LaidOutPages> pages;
+    bool streamed = false;
+    QString why;
+    // The first pass reads the server once; every page after it comes from the rows' file.
+    const bool ok = onOwnSession(
+        [&](const QString &name, QString *failure) {
+            return streamRows(
+                name,
+                [&](std::unique_ptr<SpooledRows> &rows) {
+                    streamed = true;
+                    const SpooledRows *read = rows.get();
+                    pages = std::make_shared<LaidOutPages>(PeriodReport::build(m_kind, m_periodLine), std::move(rows));
+                    if (pages->paginate())
+                        return true;
+                    *failure = read->streamFailed() ? unread.arg(pages->error()) : pages->error();
+                    return false;
+                },
+                failure);
+        },
+        &why);
+    if (ok)
+        return pages;
+    if (error)
+        *error = streamed ? why : unread.arg(why);
+    return nullptr;
 }

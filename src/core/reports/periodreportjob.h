@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/report/reportdocument.h"
+#include "core/report/reportlayout.h"
 #include "core/reports/periodreport.h"
 #include "core/reports/periodreportrows.h"
 
@@ -9,6 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class ReportPages;
+class SpooledRows;
 #include <optional>
 
 // One run of a period report, as the report windows and the command line do it:
@@ -46,7 +51,16 @@ public:
     QString error() const { return m_error; }
 
     ReportDocument document(const QDateTime &printedAt = QDateTime::currentDateTime()) const;
+    // The pages for the preview: the rows read once from the server into a
+    // temporary file, each page laid out when it is asked for. Null with *error.
+    std::shared_ptr<ReportPages> pages(QString *error = nullptr) const;
+    // Read from the server once, row by row, and laid out a page at a time.
     bool writePdf(const QString &path, QString *error = nullptr) const;
+    // The pages one at a time, as writePdf() lays them out: begin() gets the document
+    // without pages and the page count, then sink() each page. False with *error
+    // when the rows could not be read; false alone when begin() or sink() said so.
+    bool writePages(const std::function<bool(const ReportDocument &, int)> &begin, const ReportLayout::Sink &sink,
+                    QString *error, const QDateTime &printedAt = QDateTime::currentDateTime()) const;
     // Read from the server row by row as it is written, whichever way run() read.
     bool writeCsv(const QString &path, QString *error = nullptr) const;
 
@@ -56,6 +70,9 @@ public:
     static bool isEmptyBox(const QString &text);
 
 private:
+    // The period's rows streamed over a session, kept in a file as they pass.
+    bool streamRows(const QString &connectionName, const std::function<bool(std::unique_ptr<SpooledRows> &)> &work,
+                    QString *error) const;
     Status fail(Status status, const QString &error);
     bool readRows(const QDate &first, const QDate &last, QString *error);
     // Runs work on a session of the report's own, opened like the shared connection.

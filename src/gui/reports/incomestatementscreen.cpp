@@ -160,13 +160,13 @@ void IncomeStatementScreen::preview()
     if (!read())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ReportDocument document = m_statement.document();
+    std::shared_ptr<ReportPages> pages = m_statement.pages();
     QApplication::restoreOverrideCursor();
     const ReportPreview::Export csv{u"csvButton"_s, u"Salvar CSV"_s, u"Arquivos CSV (*.csv)"_s, u".csv"_s,
                                     [this](const QString &path, QString *error) {
                                         return m_statement.writeCsv(path, error);
                                     }};
-    ReportPreview::run(document, {csv}, this);
+    ReportPreview::run(std::move(pages), {csv}, this);
 }
 
 void IncomeStatementScreen::saveSeparate()

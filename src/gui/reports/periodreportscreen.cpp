@@ -66,21 +66,24 @@ void PeriodReportScreen::confirm()
 {
     StatusBar1->showMessage(u"Lendo os recibos do período..."_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PeriodReportJob::Status status = m_job.run(EDTData1->shownText(), EDTData2->shownText());
-    ReportDocument document;
+    // The rows are read once and kept in a file; each page is laid out as it is shown.
+    const PeriodReportJob::Status status =
+        m_job.run(EDTData1->shownText(), EDTData2->shownText(), PeriodReportJob::Reading::Streamed);
+    QString error = m_job.error();
+    std::shared_ptr<ReportPages> pages;
     if (status == PeriodReportJob::Status::Ready)
-        document = m_job.document();
+        pages = m_job.pages(&error);
     QApplication::restoreOverrideCursor();
     StatusBar1->clearMessage();
-    if (status != PeriodReportJob::Status::Ready) {
-        messages().error(m_job.error());
+    if (!pages) {
+        messages().error(error);
         return;
     }
     const ReportPreview::Export csv{u"csvButton"_s, u"Salvar CSV"_s, u"Arquivos CSV (*.csv)"_s, u".csv"_s,
                                     [this](const QString &path, QString *error) {
                                         return m_job.writeCsv(path, error);
                                     }};
-    ReportPreview::run(document, {csv}, this);
+    ReportPreview::run(std::move(pages), {csv}, this);
 }
 
 void PeriodReportScreen::cancel()

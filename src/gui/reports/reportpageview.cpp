@@ -6,9 +6,9 @@
 
 const QColor ReportPageView::markColor = QColor(255, 200, 0, 110);
 
-ReportPageView::ReportPageView(const ReportDocument &document, QWidget *parent)
+ReportPageView::ReportPageView(ReportPages &pages, QWidget *parent)
     : QWidget(parent)
-    , m_doc(document)
+    , m_pages(pages)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     updateSize();
@@ -48,7 +48,8 @@ QPointF ReportPageView::toWidget(const QPointF &mm) const
 
 QSize ReportPageView::sizeHint() const
 {
-    const QPointF corner = toWidget(QPointF(m_doc.paperSize.width(), m_doc.paperSize.height()));
+    const QSizeF paper = m_pages.frame().paperSize;
+    const QPointF corner = toWidget(QPointF(paper.width(), paper.height()));
     return {qRound(corner.x()), qRound(corner.y())};
 }
 
@@ -63,7 +64,7 @@ void ReportPageView::paintEvent(QPaintEvent *)
     const double ratio = devicePixelRatioF();
     const double pixels = dpi() * ratio;
     if (m_cachePage != m_page || !qFuzzyCompare(m_cacheDpi, pixels)) {
-        m_cache = ReportRenderer(m_doc).pageImage(m_page, pixels);
+        m_cache = ReportRenderer::pageImage(m_pages.page(m_page), m_pages.frame().paperSize, pixels);
         m_cache.setDevicePixelRatio(ratio);
         m_cachePage = m_page;
         m_cacheDpi = pixels;

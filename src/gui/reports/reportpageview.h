@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/report/reportdocument.h"
+#include "core/report/reportpages.h"
 
 #include <QImage>
 #include <QWidget>
@@ -11,7 +11,8 @@ class ReportPageView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ReportPageView(const ReportDocument &document, QWidget *parent = nullptr);
+    // The page is laid out when it is first painted.
+    explicit ReportPageView(ReportPages &pages, QWidget *parent = nullptr);
 
     void setPage(int page);
     int page() const { return m_page; }
@@ -33,7 +34,7 @@ protected:
 private:
     void updateSize();
 
-    const ReportDocument &m_doc;
+    ReportPages &m_pages;
     int m_page = 0;
     double m_zoom = 1.0;
     QRectF m_mark;

@@ -39,8 +39,14 @@ constexpr int topRole = Qt::UserRole + 1;
 } // namespace
 
 ReportPreview::ReportPreview(const ReportDocument &document, QWidget *parent)
+    : ReportPreview(std::make_shared<WholePages>(document), parent)
+{
+}
+
+ReportPreview::ReportPreview(std::shared_ptr<ReportPages> pages, QWidget *parent)
     : QDialog(parent)
-    , m_doc(document)
+    , m_pages(std::move(pages))
+    , m_doc(m_pages->frame())
 {
     setObjectName(u"ReportPreview"_s);
     setWindowTitle(m_doc.shownTitle().isEmpty() ? u"Visualização de Impressão"_s
@@ -90,10 +96,10 @@ QToolBar *ReportPreview::buildPageBar()
     m_last = button(u"lastButton"_s, u"Última"_s, u"Última página"_s);
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(u"pageBox"_s);
-    m_pageBox->setRange(1, std::max(1, m_doc.pageCount()));
+    m_pageBox->setRange(1, std::max(1, m_pages->pageCount()));
     m_pageBox->setPrefix(u"Página "_s);
     m_pageBox->setKeyboardTracking(false);
-    m_pageCount = new QLabel(u" de %1 "_s.arg(m_doc.pageCount()), this);
+    m_pageCount = new QLabel(u" de %1 "_s.arg(m_pages->pageCount()), this);
     m_pageCount->setObjectName(u"pageCountLabel"_s);
     bar->addWidget(m_first);
     bar->addWidget(m_previous);
@@ -144,7 +150,7 @@ QToolBar *ReportPreview::buildViewBar()
 
 void ReportPreview::buildPages()
 {
-    m_view = new ReportPageView(m_doc, this);
+    m_view = new ReportPageView(*m_pages, this);
     m_view->setObjectName(u"pageView"_s);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"pageScroll"_s);
@@ -217,9 +223,14 @@ int ReportPreview::run(const ReportDocument &document, QWidget *parent)
 
 int ReportPreview::run(const ReportDocument &document, const QList<Export> &exports, QWidget *parent)
 {
+    return run(std::make_shared<WholePages>(document), exports, parent);
+}
+
+int ReportPreview::run(std::shared_ptr<ReportPages> pages, const QList<Export> &exports, QWidget *parent)
+{
     if (s_runner)
-        return s_runner(document, parent);
-    ReportPreview preview(document, parent);
+        return s_runner(pages->whole(), parent);
+    ReportPreview preview(std::move(pages), parent);
     for (const Export &e : exports)
         preview.addExport(e);
     return preview.exec();
@@ -260,7 +271,7 @@ bool ReportPreview::isOutlineShown() const
 
 void ReportPreview::showPage(int page)
 {
-    page = std::clamp(page, 0, std::max(0, m_doc.pageCount() - 1));
+    page = std::clamp(page, 0, std::max(0, m_pages->pageCount() - 1));
     if (page != m_view->page()) {
         m_view->setPage(page);
         m_scroll->verticalScrollBar()->setValue(0);
@@ -285,7 +296,7 @@ void ReportPreview::nextPage()
 
 void ReportPreview::lastPage()
 {
-    showPage(m_doc.pageCount() - 1);
+    showPage(m_pages->pageCount() - 1);
 }
 
 void ReportPreview::setZoom(double zoom)
@@ -323,9 +334,9 @@ bool ReportPreview::findNext()
         m_match = {};
         m_matchText = text;
     }
-    ReportDocument::Match found = m_doc.find(text, m_match);
+    ReportDocument::Match found = m_pages->find(text, m_match);
     if (!found.isValid() && m_match.isValid())
-        found = m_doc.find(text); // past the last one: again from the start
+        found = m_pages->find(text); // past the last one: again from the start
     m_match = found;
     if (!found.isValid()) {
         m_view->setMark({});
@@ -333,7 +344,7 @@ bool ReportPreview::findNext()
         return false;
     }
     showPage(found.page);
-    const QRectF where = m_doc.matchRect(found);
+    const QRectF where = m_pages->matchRect(found);
     m_view->setMark(where);
     scrollTo(where);
     m_status->setText(u"\"%1\" encontrado na página %2"_s.arg(text).arg(found.page + 1));
@@ -393,7 +404,7 @@ void ReportPreview::setOutlineShown(bool shown)
 void ReportPreview::updateState()
 {
     const int p = page();
-    const int last = m_doc.pageCount() - 1;
+    const int last = m_pages->pageCount() - 1;
     m_first->setEnabled(p > 0);
     m_previous->setEnabled(p > 0);
     m_next->setEnabled(p < last);
@@ -423,7 +434,7 @@ QString ReportPreview::suggestedName(const QString &suffix) const
 
 void ReportPreview::print()
 {
-    ReportPrinter::print(m_doc, this);
+    ReportPrinter::print(*m_pages, this);
 }
 
 QString ReportPreview::askPath(const QString &caption, const QString &filter, const QString &suffix) const
@@ -438,13 +449,13 @@ QString ReportPreview::askPath(const QString &caption, const QString &filter, co
 void ReportPreview::savePdf()
 {
     saveAs({u"pdfButton"_s, u"Salvar PDF"_s, u"Arquivos PDF (*.pdf)"_s, u".pdf"_s,
-            [this](const QString &path, QString *error) { return ReportRenderer(m_doc).writePdf(path, error); }});
+            [this](const QString &path, QString *error) { return ReportRenderer::writePdf(*m_pages, path, error); }});
 }
 
 void ReportPreview::saveText()
 {
     saveAs({u"textButton"_s, u"Salvar Texto"_s, u"Arquivos de texto (*.txt)"_s, u".txt"_s,
-            [this](const QString &path, QString *error) { return ReportTextWriter::write(m_doc, path, error); }});
+            [this](const QString &path, QString *error) { return ReportTextWriter::write(*m_pages, path, error); }});
 }
 
 void ReportPreview::saveAs(const Export &exportAs)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/report/reportdocument.h"
+#include "core/report/reportpages.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QScrollArea;
@@ -38,17 +39,21 @@ public:
     };
 
     explicit ReportPreview(const ReportDocument &document, QWidget *parent = nullptr);
+    // Pages laid out as they are shown, searched or printed.
+    explicit ReportPreview(std::shared_ptr<ReportPages> pages, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     // Opens the modal preview and returns when it closes.
     static int run(const ReportDocument &document, QWidget *parent = nullptr);
     // The same with more ways to save. A test runner sees the document only.
     static int run(const ReportDocument &document, const QList<Export> &exports, QWidget *parent = nullptr);
+    static int run(std::shared_ptr<ReportPages> pages, const QList<Export> &exports, QWidget *parent = nullptr);
     void addExport(const Export &exportAs);
     // Tests replace the modal preview of run() with their own look at the document.
     using Runner = std::function<int(const ReportDocument &, QWidget *)>;
     static void setRunner(Runner runner);
 
+    // The report's paper, names and outline; pages laid out as asked for are not in it.
     const ReportDocument &document() const { return m_doc; }
     int page() const; // 0-based
     double zoom() const;
@@ -85,7 +90,8 @@ private:
     QString suggestedName(const QString &suffix) const;
     QString askPath(const QString &caption, const QString &filter, const QString &suffix) const;
 
-    ReportDocument m_doc;
+    std::shared_ptr<ReportPages> m_pages;
+    const ReportDocument &m_doc; // m_pages' frame
     ReportDocument::Match m_match;
     QString m_matchText;
     ReportPageView *m_view = nullptr;

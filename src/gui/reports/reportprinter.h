@@ -3,6 +3,7 @@
 class QPrinter;
 class QWidget;
 class ReportDocument;
+class ReportPages;
 
 // Printing through Qt's print dialog (printer, copies, page range, print to file).
 // The only place that drives a QPrinter.
@@ -17,4 +18,7 @@ public:
     static void setUp(QPrinter &printer, const ReportDocument &document);
     // Prints the printer's page range (all pages when it has none).
     static bool print(QPrinter &printer, const ReportDocument &document);
+    // The same for pages laid out as they are printed.
+    static bool print(ReportPages &pages, QWidget *parent = nullptr);
+    static bool print(QPrinter &printer, ReportPages &pages);
 };

@@ -502,13 +502,15 @@ void TestCommandLine::backupAndRestoreErrors()
 void TestCommandLine::filesWrittenWholeOrNotAtAll_data()
 {
     QTest::addColumn<QStringList>("args"); // the file's name follows them
-    QTest::addColumn<QString>("target");   // "full": a disk that fills up; "pipe": a named pipe there
+    QTest::addColumn<QString>("target");   // "full": a disk that fills up; "pipe": a named pipe there;
+                                           // "full, rows first": a temporary file fills it before the file
     QTest::addColumn<QString>("message");  // what the line says after the file's name
     const QStringList may{u"--relatorio"_s, u"autonomo"_s, u"--de"_s, u"01/05/2013"_s, u"--ate"_s, u"31/05/2013"_s};
     const QString full = u": ele passou do tamanho máximo que o sistema permite."_s;
     QTest::newRow("backup on a full disk") << QStringList{u"--backup"_s} << u"full"_s << full;
     QTest::newRow("CSV on a full disk") << may + QStringList{u"--csv"_s} << u"full"_s << full;
-    QTest::newRow("report PDF on a full disk") << may + QStringList{u"--pdf"_s} << u"full"_s << full;
+    // The report's rows, kept in a temporary file on the way, meet the limit first.
+    QTest::newRow("report PDF on a full disk") << may + QStringList{u"--pdf"_s} << u"full, rows first"_s << full;
     QTest::newRow("receipt PDF on a full disk") << QStringList{u"--recibo"_s, u"7"_s, u"--pdf"_s} << u"full"_s << full;
     const QString pipe = u": ele não é um arquivo comum"_s;
     QTest::newRow("CSV to a named pipe") << may + QStringList{u"--csv"_s} << u"pipe"_s << pipe;
@@ -534,12 +536,14 @@ void TestCommandLine::filesWrittenWholeOrNotAtAll()
     {
         // The file may not pass 100 bytes: each of these is larger.
         std::unique_ptr<FileSizeLimit> limit;
-        if (target == u"full"_s)
+        if (target.startsWith(u"full"_s))
             limit = std::make_unique<FileSizeLimit>(100);
         r = run(args + QStringList{path});
     }
     QCOMPARE(r.status, CommandLine::failure);
-    QVERIFY2(r.err.contains(u"Não foi possível gravar o arquivo "_s + path + message), qPrintable(r.err));
+    const QString written = target.endsWith(u"rows first"_s) ? QDir::tempPath() + u'/' : path;
+    QVERIFY2(r.err.contains(u"Não foi possível gravar o arquivo "_s + written), qPrintable(r.err));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
     if (target == u"pipe"_s) {
         QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile()); // still the pipe

@@ -5,6 +5,7 @@
 #include "core/report/maprowsource.h"
 #include "core/report/report.h"
 #include "core/report/reportcontext.h"
+#include "core/report/reportlayout.h"
 #include "core/report/reportmetrics.h"
 #include "core/report/reporttextwriter.h"
 
@@ -29,11 +30,14 @@ private slots:
     void pagination_data();
     void pagination();
     void pageHeaderNumbersEveryPage();
+    void pageLaidOutAloneFromItsMark();
     void fixedLayoutIsOnePage();
     void itemTexts_data();
     void itemTexts();
     void textIsCutAtTheBox_data();
     void textIsCutAtTheBox();
+    void amountsAreNarrowedNotCut_data();
+    void amountsAreNarrowedNotCut();
     void findWalksThroughPages();
     void textOutputColumns_data();
     void textOutputColumns();
@@ -220,6 +224,43 @@ void TestReport::pagination()
             QCOMPARE(b.firstRow, row++);
 }
 
+void TestReport::pageLaidOutAloneFromItsMark()
+{
+    // Project and worker groups across many pages, amounts of every size: a page
+    // laid out alone, from where the first pass left it, must carry the running
+    // sums, the group it continues and its page header's row as the whole run does.
+    Report r = totalsReport();
+    r.pageHeader().setHeight(12).add(ReportItem::field({0, 0, 60, 4}, u"Nome"_s)).add(ReportItem::pageOfPages({200, 0, 40, 4}));
+    ReportGroup &project = r.addGroup(u"Projeto"_s);
+    project.header().setHeight(5).add(ReportItem::field({0, 0, 50, 4}, u"Projeto"_s));
+    project.footer().setHeight(5).add(ReportItem::sum({165.1, 0, 17.2, 4}, u"Bruto"_s).align(Qt::AlignRight));
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 400; ++i) {
+        QVariantMap row = receipt(u"AUTONOMO %1"_s.arg(i / 37), u"%1.%2"_s.arg(i * 7919 % 100000).arg(i % 100, 2, 10, QChar(u'0')),
+                                  u"0.%1"_s.arg(i % 10));
+        row.insert(u"Projeto"_s, u"P%1"_s.arg(i / 9 % 3));
+        rows << row;
+    }
+    const MapRowSource source(rows);
+    const ReportDocument whole = r.run(source);
+    QVERIFY(whole.pageCount() > 10);
+
+    ReportLayout layout(r, QDateTime());
+    SourceCursor cursor(source);
+    QCOMPARE(layout.paginate(cursor, true), std::optional<int>(whole.pageCount()));
+    for (int page : {whole.pageCount() - 1, 1, 7, 0, 12}) {
+        QStringList alone, inWhole;
+        QVERIFY(layout.write(cursor, [&](ReportLayout::Page &&p) {
+            for (const ReportDocument::Item &item : std::as_const(p.items))
+                alone << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.top()).arg(int(p.bands.at(item.band).kind));
+            return p.index == page;
+        }, page, page));
+        for (const ReportDocument::Item &item : whole.pages.at(page).items)
+            inWhole << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.top()).arg(int(whole.bands.at(item.band).kind));
+        QCOMPARE(alone, inWhole);
+    }
+}
+
 void TestReport::pageHeaderNumbersEveryPage()
 {
     const QDateTime at(QDate(2013, 5, 31), QTime(17, 5, 59));
@@ -337,6 +378,35 @@ void TestReport::textIsCutAtTheBox()
     QVERIFY(right ? out.fullText.endsWith(out.text) : out.fullText.startsWith(out.text));
     const QString oneMore = right ? out.fullText.right(out.text.size() + 1) : out.fullText.left(out.text.size() + 1);
     QVERIFY(ReportMetrics::width(out.font, oneMore) > out.rect.width());
+}
+
+void TestReport::amountsAreNarrowedNotCut_data()
+{
+    QTest::addColumn<ReportItem>("item");
+    QTest::addColumn<QString>("expected");
+    const QRectF box{100, 0, 17.2, 3.5};
+    QTest::newRow("grand total") << ReportItem::sum(box, u"V"_s).align(Qt::AlignRight) << u"2.749.875.000,00"_s;
+    QTest::newRow("amount on the left") << ReportItem::field(box, u"V"_s, ReportItem::Format::Money) << u"2.749.875.000,00"_s;
+    QTest::newRow("page of pages") << ReportItem::pageOfPages({100, 0, 10, 3.5}).align(Qt::AlignRight) << u"Página 1 de 1"_s;
+    QTest::newRow("a fitting amount keeps its letters") << ReportItem::sum(box, u"V"_s).align(Qt::AlignRight).size(4)
+                                                        << u"2.749.875.000,00"_s;
+}
+
+void TestReport::amountsAreNarrowedNotCut()
+{
+    // A total past the box's width once printed its last digits alone, as a
+    // smaller amount: every digit stays, narrower.
+    QFETCH(ReportItem, item);
+    QFETCH(QString, expected);
+    Report r;
+    r.detail().setHeight(5).add(item);
+    const ReportDocument doc = r.run(MapRowSource({{{u"V"_s, u"2749875000.00"_s}}}));
+    const ReportDocument::Item out = doc.pages.at(0).items.at(0);
+    QCOMPARE(out.text, expected);
+    const bool fits = ReportMetrics::width(out.font, out.text) <= out.rect.width();
+    QCOMPARE(out.hscale < 1, !fits);
+    QVERIFY(ReportDocument::textWidth(out, out.text) <= out.rect.width() + 1e-6);
+    QVERIFY(ReportDocument::textLeft(out) >= out.rect.left() - 1e-6);
 }
 
 void TestReport::findWalksThroughPages()

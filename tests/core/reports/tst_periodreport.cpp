@@ -2,12 +2,14 @@
 #include "samplereceipts.h"
 #include "testdatabase.h"
 
+#include "core/report/reportpages.h"
 #include "core/report/reportrenderer.h"
 #include "core/reports/periodreportcsv.h"
 #include "core/reports/periodreportjob.h"
 #include "core/text/format.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +40,8 @@ private slots:
     void oneGroupTotalIsTheGrandTotal();
     void amountsArriveAsDecimalText();
     void unreadableDatabase();
+    void streamedPagesAreTheWholeReport_data();
+    void streamedPagesAreTheWholeReport();
     void positionsOnThePage_data();
     void positionsOnThePage();
     void csvRoundTrip_data();
@@ -305,6 +309,76 @@ void TestPeriodReport::unreadableDatabase()
     QCOMPARE(job.run(u"01/05/2013"_s, u"31/05/2013"_s), Status::Failed);
     QVERIFY2(job.error().startsWith(u"Não foi possível ler os recibos do período: "_s), qPrintable(job.error()));
     QCOMPARE(job.rows().rowCount(), 0);
+}
+
+void TestPeriodReport::streamedPagesAreTheWholeReport_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("by worker") << Kind::Worker;
+    QTest::newRow("by organization") << Kind::Organization;
+    QTest::newRow("by project") << Kind::Project;
+}
+
+void TestPeriodReport::streamedPagesAreTheWholeReport()
+{
+    // June: pages of receipts of the same workers and organizations, projects
+    // missing, empty, "P1" and "p1", amounts of every size.
+    if (m_db->scalar(u"SELECT COUNT(*) FROM movimento WHERE Numero > 1000"_s).toInt() == 0) {
+        QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Bruto, "
+                                     "IRPF, ISS, INSS, Liquido, INSSEmpresa) "
+                                     "SELECT 1000 + seq, 1 + MOD(seq, 3), 1 + MOD(seq * 7, 3), '2013-06-01' + INTERVAL MOD(seq, 30) DAY, "
+                                     "CONCAT('SERVICO ', seq), ELT(1 + MOD(seq, 4), NULL, '', 'P1', 'p1'), "
+                                     "MOD(seq * 7919, 1000000) / 100, MOD(seq, 7) / 100, MOD(seq * 13, 500) / 100, 0.01, "
+                                     "MOD(seq * 31, 90000) / 100, 1.10 FROM seq_1_to_700"_s));
+    }
+    QFETCH(Kind, kind);
+    const QDateTime at(QDate(2013, 7, 1), QTime(8, 30));
+    PeriodReportJob job(kind, m_db->connectionName());
+    QCOMPARE(job.run(u"01/06/2013"_s, u"30/06/2013"_s), Status::Ready);
+    const ReportDocument whole = job.document(at);
+    QVERIFY(whole.pageCount() > 10);
+
+    ReportDocument streamed;
+    QString error;
+    QVERIFY2(job.writePages([&](const ReportDocument &frame, int pages) {
+        streamed = frame;
+        return pages == whole.pageCount();
+    }, [&](ReportLayout::Page &&page) {
+        streamed.appendPage(std::move(page.items), page.bands);
+        return true;
+    }, &error, at), qPrintable(error));
+    QCOMPARE(streamed.pageCount(), whole.pageCount());
+    for (int p = 0; p < whole.pageCount(); ++p) {
+        QStringList a, b;
+        for (const ReportDocument::Item &item : streamed.pages.at(p).items)
+            a << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.left()).arg(item.rect.top());
+        for (const ReportDocument::Item &item : whole.pages.at(p).items)
+            b << u"%1 %2 %3"_s.arg(item.text).arg(item.rect.left()).arg(item.rect.top());
+        QCOMPARE(a, b);
+    }
+    QCOMPARE(streamed.outline.size(), whole.outline.size());
+    QCOMPARE(streamed.outline.last().text, whole.outline.last().text);
+    QCOMPARE(streamed.outline.last().page, whole.outline.last().page);
+
+    // The preview's pages: each laid out alone from the rows' file, in any order.
+    const std::shared_ptr<ReportPages> pages = job.pages(&error);
+    QVERIFY2(pages, qPrintable(error));
+    QCOMPARE(pages->pageCount(), whole.pageCount());
+    for (int p : {whole.pageCount() - 1, 3, 0, whole.pageCount() - 2, 3}) {
+        QStringList a, b;
+        for (const ReportDocument::Item &item : pages->page(p))
+            a << item.text;
+        for (const ReportDocument::Item &item : whole.pages.at(p).items)
+            b << item.text;
+        const QRegularExpression printedAt(u"^\\d\\d/\\d\\d/\\d{4} - \\d\\d:\\d\\d$"_s);
+        const auto isPrintedAt = [&](const QString &t) { return printedAt.match(t).hasMatch(); };
+        QCOMPARE(a.removeIf(isPrintedAt), 1);
+        QCOMPARE(b.removeIf(isPrintedAt), 1);
+        QCOMPARE(a, b);
+    }
+    const ReportDocument::OutlineNode &last = whole.outline.last();
+    const QString name = last.text == u"(sem projeto)"_s ? u"Totais Gerais"_s : last.text;
+    QCOMPARE(pages->find(name).page, whole.find(name).page);
 }
 
 void TestPeriodReport::positionsOnThePage_data()
