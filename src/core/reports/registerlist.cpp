@@ -1,6 +1,9 @@
 #include "core/reports/registerlist.h"
 
 #include "core/access/profile.h"
+#include "core/db/rowstream.h"
+#include "core/report/reportpages.h"
+#include "core/report/spooledrows.h"
 #include "core/report/reportcontext.h"
 #include "core/reports/pageheader.h"
 #include "core/text/format.h"
@@ -67,6 +70,25 @@ Report usuarios()
               return Profile::text(c.value(QStringLiteral("Perfil")));
           }).size(10));
     return r;
+}
+
+std::shared_ptr<ReportPages> pages(const Report &list, const QSqlDatabase &db, const QString &select, QString *error)
+{
+    const QString unread = QStringLiteral("Não foi possível ler o cadastro: %1");
+    RowStream stream(db);
+    if (!stream.open(select)) {
+        *error = unread.arg(stream.error());
+        return nullptr;
+    }
+    auto rows = std::make_unique<SpooledRows>(stream);
+    const SpooledRows *read = rows.get();
+    auto laidOut = std::make_shared<LaidOutPages>(list, std::move(rows));
+    // The first pass reads the stream to its end: the connection is free again after it.
+    if (!laidOut->paginate()) {
+        *error = read->streamFailed() ? unread.arg(laidOut->error()) : laidOut->error();
+        return nullptr;
+    }
+    return laidOut;
 }
 
 } // namespace RegisterList

@@ -3,6 +3,7 @@
 #include "core/db/query.h"
 #include "core/datamodule/tdm.h"
 #include "gui/registers/documentvalidator.h"
+#include "core/report/reportpages.h"
 #include "core/reports/registerlist.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcheckbox.h"
@@ -13,7 +14,6 @@
 #include "core/text/documentcheck.h"
 #include "core/text/format.h"
 #include "core/messages.h"
-#include "core/report/queryrowsource.h"
 #include "gui/registers/dependantsdialog.h"
 #include "gui/reports/reportpreview.h"
 
@@ -220,13 +220,14 @@ void TTelaAutonomos::openDependants()
 
 void TTelaAutonomos::runListReport()
 {
-    // The list reads the stored rows again, all of them, whatever the grid shows.
-    RelAuto->close();
-    if (!RelAuto->open() || !RelAuto->fetchAll()) {
-        messages().error(RelAuto->lastError());
+    // The stored rows, all of them, whatever the grid shows, read as they come.
+    QString error;
+    std::shared_ptr<ReportPages> pages = RegisterList::pages(RegisterList::autonomos(), RelAuto->database(), RelAuto->sql(), &error);
+    if (!pages) {
+        messages().error(error);
         return;
     }
-    ReportPreview::run(RegisterList::autonomos().run(QueryRowSource(*RelAuto)), this);
+    ReportPreview::run(std::move(pages), {}, this);
 }
 
 void TTelaAutonomos::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include "core/db/query.h"
 #include "core/datamodule/tdm.h"
 #include "gui/registers/documentvalidator.h"
+#include "core/report/reportpages.h"
 #include "core/reports/registerlist.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcheckbox.h"
@@ -11,7 +12,6 @@
 #include "gui/controls/dbnumericedit.h"
 #include "core/text/format.h"
 #include "core/messages.h"
-#include "core/report/queryrowsource.h"
 #include "gui/reports/reportpreview.h"
 
 #include <QGroupBox>
@@ -146,12 +146,12 @@ void TTelaEmpresas::refuseDocument()
 
 void TTelaEmpresas::runListReport()
 {
-    // Open only while the list is shown: all organizations, whatever the grid shows.
-    RelEmp->close();
-    if (!RelEmp->open() || !RelEmp->fetchAll()) {
-        messages().error(RelEmp->lastError());
+    // The stored rows, all of them, whatever the grid shows, read as they come.
+    QString error;
+    std::shared_ptr<ReportPages> pages = RegisterList::pages(RegisterList::empresas(), RelEmp->database(), RelEmp->sql(), &error);
+    if (!pages) {
+        messages().error(error);
         return;
     }
-    ReportPreview::run(RegisterList::empresas().run(QueryRowSource(*RelEmp)), this);
-    RelEmp->close();
+    ReportPreview::run(std::move(pages), {}, this);
 }
