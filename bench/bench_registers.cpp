@@ -1,5 +1,6 @@
 // Opens the self-employed register over 10,000 workers and prints how long the
-// window takes to show its grid, and how long a filter takes. Needs a server, as
+// window takes to show its grid, how long a filter takes, and the printed list of
+// every worker (time, pages, and the process's peak memory). Needs a server, as
 // the tests do (TOLVERA_TEST_* variables); run it by hand.
 #include "gui/registers/telaautonomos.h"
 #include "core/db/query.h"
@@ -7,10 +8,30 @@
 #include "testdatabase.h"
 #include "gui/controls/datagrid.h"
 
+#include <QFile>
+#include <QTimer>
+#include <QToolButton>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTextStream>
+
+namespace {
+
+// The process's peak resident memory, in MB.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.simplified().split(' ').value(1).toDouble() / 1024;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -56,5 +77,24 @@ int main(int argc, char **argv)
         out << "  filter: " << w->Autonomos->recordCount() << " rows in " << t.elapsed() << " ms" << Qt::endl;
         delete w;
     }
+
+    auto *w = new TTelaAutonomos;
+    w->show();
+    app.processEvents();
+    const double before = peakMb();
+    // The real preview, closed as soon as it shows its first page.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *preview = QApplication::activeModalWidget()) {
+            out << "list of every worker: preview shown after " << t.elapsed() << " ms" << Qt::endl;
+            preview->close();
+            closer.stop();
+        }
+    });
+    closer.start(10);
+    t.restart();
+    w->BTImprime->click();
+    out << "  peak memory " << before << " MB before the list, " << peakMb() << " MB after" << Qt::endl;
+    delete w;
     return 0;
 }
