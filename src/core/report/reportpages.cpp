@@ -1,6 +1,7 @@
 #include "core/report/reportpages.h"
 
 #include "core/report/reportrowcursor.h"
+#include "core/report/spooledrows.h"
 
 ReportPages::~ReportPages() = default;
 
@@ -50,6 +51,17 @@ bool LaidOutPages::paginate()
     }
     m_pageCount = *pages;
     return true;
+}
+
+std::shared_ptr<LaidOutPages> LaidOutPages::paginated(const Report &report, std::unique_ptr<SpooledRows> rows,
+                                                      const QString &unread, QString *error)
+{
+    const SpooledRows *read = rows.get();
+    auto pages = std::make_shared<LaidOutPages>(report, std::move(rows));
+    if (pages->paginate())
+        return pages;
+    *error = read->streamFailed() ? unread.arg(pages->error()) : pages->error();
+    return nullptr;
 }
 
 QList<ReportDocument::Item> LaidOutPages::page(int index)

@@ -11,6 +11,7 @@
 #include <utility>
 
 class ReportRowCursor;
+class SpooledRows;
 
 // A laid-out report taken a page at a time: the preview, the printer and the
 // files read their pages from here, whether the report was laid out whole or its
@@ -58,6 +59,11 @@ public:
 
     // The first pass over every row; false with error() when the rows failed.
     bool paginate();
+    // Rows read from the server into their file, laid out and counted; nothing when
+    // that failed, *error saying why (through `unread`, "…: %1", when the server's
+    // rows stopped coming).
+    static std::shared_ptr<LaidOutPages> paginated(const Report &report, std::unique_ptr<SpooledRows> rows,
+                                                   const QString &unread, QString *error);
 
     const ReportDocument &frame() const override { return m_frame; }
     int pageCount() const override { return m_pageCount; }

@@ -228,12 +228,9 @@ std::shared_ptr<ReportPages> PeriodReportJob::pages(QString *error) const
                 name,
                 [&](std::unique_ptr<SpooledRows> &rows) {
                     streamed = true;
-                    const SpooledRows *read = rows.get();
-                    pages = std::make_shared<LaidOutPages>(PeriodReport::build(m_kind, m_periodLine), std::move(rows));
-                    if (pages->paginate())
-                        return true;
-                    *failure = read->streamFailed() ? unread.arg(pages->error()) : pages->error();
-                    return false;
+                    pages = LaidOutPages::paginated(PeriodReport::build(m_kind, m_periodLine), std::move(rows),
+                                                    unread, failure);
+                    return pages != nullptr;
                 },
                 failure);
         },

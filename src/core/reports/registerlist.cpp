@@ -80,15 +80,8 @@ std::shared_ptr<ReportPages> pages(const Report &list, const QSqlDatabase &db, c
         *error = unread.arg(stream.error());
         return nullptr;
     }
-    auto rows = std::make_unique<SpooledRows>(stream);
-    const SpooledRows *read = rows.get();
-    auto laidOut = std::make_shared<LaidOutPages>(list, std::move(rows));
     // The first pass reads the stream to its end: the connection is free again after it.
-    if (!laidOut->paginate()) {
-        *error = read->streamFailed() ? unread.arg(laidOut->error()) : laidOut->error();
-        return nullptr;
-    }
-    return laidOut;
+    return LaidOutPages::paginated(list, std::make_unique<SpooledRows>(stream), unread, error);
 }
 
 } // namespace RegisterList

@@ -91,12 +91,11 @@ bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
                         "UNION ALL (SELECT 2, NULL, %1 FROM parametros ORDER BY Registro LIMIT 1)"
                         ") AS chosen ORDER BY Pick LIMIT 1"_s.arg(cols, table());
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!StatementCache::prepare(m_db, sql, &q)) {
         m_error = Transaction::textOf(q.lastError());
         return false;
     }
+    // DECIMAL columns as their exact text; set again on a kept statement too.
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.bindValue(u":d"_s, date.isValid() ? date : QDate::currentDate());

@@ -162,10 +162,8 @@ void IncomeStatementScreen::preview()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::shared_ptr<ReportPages> pages = m_statement.pages();
     QApplication::restoreOverrideCursor();
-    const ReportPreview::Export csv{u"csvButton"_s, u"Salvar CSV"_s, u"Arquivos CSV (*.csv)"_s, u".csv"_s,
-                                    [this](const QString &path, QString *error) {
-                                        return m_statement.writeCsv(path, error);
-                                    }};
+    const ReportPreview::Export csv = ReportPreview::Export::csv(
+        [this](const QString &path, QString *error) { return m_statement.writeCsv(path, error); });
     ReportPreview::run(std::move(pages), {csv}, this);
 }
 

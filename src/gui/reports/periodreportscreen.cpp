@@ -79,10 +79,8 @@ void PeriodReportScreen::confirm()
         messages().error(error);
         return;
     }
-    const ReportPreview::Export csv{u"csvButton"_s, u"Salvar CSV"_s, u"Arquivos CSV (*.csv)"_s, u".csv"_s,
-                                    [this](const QString &path, QString *error) {
-                                        return m_job.writeCsv(path, error);
-                                    }};
+    const ReportPreview::Export csv = ReportPreview::Export::csv(
+        [this](const QString &path, QString *error) { return m_job.writeCsv(path, error); });
     ReportPreview::run(std::move(pages), {csv}, this);
 }
 

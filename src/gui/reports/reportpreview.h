@@ -36,6 +36,13 @@ public:
         QString filter;  // "Arquivos CSV (*.csv)"
         QString suffix;  // ".csv"
         std::function<bool(const QString &path, QString *error)> write;
+
+        // The reports' "Salvar CSV" button.
+        static Export csv(std::function<bool(const QString &path, QString *error)> write)
+        {
+            return {QStringLiteral("csvButton"), QStringLiteral("Salvar CSV"), QStringLiteral("Arquivos CSV (*.csv)"),
+                    QStringLiteral(".csv"), std::move(write)};
+        }
     };
 
     explicit ReportPreview(const ReportDocument &document, QWidget *parent = nullptr);
