@@ -11,6 +11,10 @@ set -euo pipefail
 
 cmd=${1:?command}; datadir=${2:?datadir}
 sock="$datadir/mysql.sock"
+# Temporary tables in a folder of this server's own, not the shared /tmp, where
+# another server (or a crashed one's leftovers) may hold the same file names.
+# Beside the data, not in it: a folder in the data would read as a database.
+tmpdir="${datadir%/}-tmp"
 pidfile="$datadir/mariadbd.pid"
 me=$(id -un)
 
@@ -29,11 +33,13 @@ case "$cmd" in
     fi
     if [[ ! -d "$datadir/mysql" ]]; then
       mkdir -p "$datadir"
-      mariadb-install-db --no-defaults --user="$me" --datadir="$datadir" \
+      mkdir -p "$tmpdir"
+      mariadb-install-db --no-defaults --user="$me" --datadir="$datadir" --tmpdir="$tmpdir" \
         --auth-root-authentication-method=socket --skip-test-db "$@" >"$datadir/install.log" 2>&1 \
         || { cat "$datadir/install.log" >&2; exit 1; }
     fi
-    mariadbd --no-defaults --user="$me" --datadir="$datadir" --socket="$sock" \
+    mkdir -p "$tmpdir"
+    mariadbd --no-defaults --user="$me" --datadir="$datadir" --tmpdir="$tmpdir" --socket="$sock" \
       --pid-file="$pidfile" --bind-address=127.0.0.1 --port="$port" \
       --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
       --log-error="$datadir/error.log" "$@" >/dev/null 2>&1 &
