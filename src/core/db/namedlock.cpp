@@ -13,6 +13,23 @@ namespace {
 // Lock names are server-wide and at most 64 characters long.
 const QString scopedName = QStringLiteral("LEFT(CONCAT(DATABASE(), '.', ?), 64)");
 
+// The program's own names (letters, digits, '_' and '.') go in the statement text:
+// one round trip, where a kept statement takes a reset and an execute.
+bool plainName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'.')))
+            return false;
+    return true;
+}
+
+QString named(const QString &name)
+{
+    return QString(scopedName).replace(u'?', u'\'' + name + u'\'');
+}
+
 } // namespace
 
 NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSeconds)
@@ -24,13 +41,19 @@ NamedLock::NamedLock(const QSqlDatabase &db, const QString &name, int timeoutSec
     }
     QSqlQuery q(m_db);
     const Connection::StatementClock clock;
-    // Every save takes it: prepared once per session.
-    const bool prepared = StatementCache::prepare(m_db, QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName), &q);
-    if (prepared) {
-        q.addBindValue(m_name);
-        q.addBindValue(timeoutSeconds);
+    bool ran;
+    if (plainName(m_name)) {
+        ran = q.exec(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(named(m_name)).arg(timeoutSeconds));
+    } else {
+        // Every save takes it: prepared once per session.
+        ran = StatementCache::prepare(m_db, QStringLiteral("SELECT GET_LOCK(%1, ?)").arg(scopedName), &q);
+        if (ran) {
+            q.addBindValue(m_name);
+            q.addBindValue(timeoutSeconds);
+            ran = q.exec();
+        }
     }
-    if (!prepared || !q.exec() || !q.next()) {
+    if (!ran || !q.next()) {
         clock.failed(m_db, Transaction::codeOf(q.lastError()));
         m_error = ServerError::explain(q.lastError());
         if (m_error.isEmpty())
@@ -49,9 +72,13 @@ NamedLock::~NamedLock()
         return;
     QSqlQuery q(m_db);
     // A lost connection releases it on the server anyway.
-    if (!StatementCache::prepare(m_db, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(scopedName), &q))
-        return;
-    q.addBindValue(m_name);
-    q.exec();
+    if (plainName(m_name)) {
+        q.exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(named(m_name)));
+    } else {
+        if (!StatementCache::prepare(m_db, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(scopedName), &q))
+            return;
+        q.addBindValue(m_name);
+        q.exec();
+    }
     q.finish();
 }

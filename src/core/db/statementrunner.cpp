@@ -9,6 +9,7 @@
 #include "core/money/money.h"
 #include "core/money/rate.h"
 
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -28,7 +29,58 @@ QVariant bindable(const QVariant &v)
     return v;
 }
 
+bool decimalText(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 80)
+        return false;
+    for (const QChar c : text)
+        if (!(c.isDigit() && c.unicode() < 128) && c != u'-' && c != u'.')
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool StatementRunner::literal(const QVariant &v, QString *text)
+{
+    const QMetaType type = v.metaType();
+    if (!v.isValid()) {
+        *text = QStringLiteral("NULL");
+        return true;
+    }
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        *text = v.isNull() ? QStringLiteral("NULL") : QString::number(v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        *text = v.isNull() ? QStringLiteral("NULL") : QString::number(v.toULongLong());
+        return true;
+    case QMetaType::Bool:
+        *text = v.isNull() ? QStringLiteral("NULL") : v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return true;
+    case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return false; // bound, so the server says what it makes of it
+        *text = QStringLiteral("DATE'") + v.toDate().toString(Qt::ISODate) + u'\'';
+        return true;
+    default:
+        break;
+    }
+    if (type == QMetaType::fromType<Money>() || type == QMetaType::fromType<Rate>()
+        || type == QMetaType::fromType<Decimal>()) {
+        // Quoted, as the bound text was: the server reads it exactly as before.
+        const QString digits = bindable(v).toString();
+        if (!decimalText(digits))
+            return false;
+        *text = u'\'' + digits + u'\'';
+        return true;
+    }
+    return false;
+}
 
 StatementRunner::StatementRunner(const QString &connectionName, const RowLayout &layout)
     : m_connection(connectionName), m_layout(layout)
@@ -82,8 +134,13 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
     // DECIMAL columns come back as their exact decimal text, never through a double.
     query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
+    // Numbers, dates and amounts are written into the statement: one round trip
+    // instead of a reset and an execute of the kept statement. Text is always bound.
+    QString direct;
     if (prepared.parameters.isEmpty()) {
         ok = query->exec(prepared.sql);
+    } else if (withTypedLiterals(sql, prepared.parameters, extra, row, &direct)) {
+        ok = query->exec(direct);
     } else {
         if (StatementCache::take(database(), prepared.sql, query)) {
             query->setForwardOnly(true);
@@ -117,6 +174,30 @@ bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuer
         return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
     }
     return true;
+}
+
+bool StatementRunner::withTypedLiterals(const QString &sql, const QStringList &names, const QVariantMap &extra,
+                                         const RowBinding &row, QString *out) const
+{
+    QHash<QString, QString> literals;
+    bool typed = true;
+    for (const QString &name : names) {
+        const QString key = name.toLower();
+        if (literals.contains(key))
+            continue;
+        QVariant v;
+        QString text;
+        if (!valueOf(key, extra, row, &v) || !literal(v, &text)) {
+            typed = false;
+            break;
+        }
+        literals.insert(key, text);
+    }
+    if (!typed)
+        return false;
+    QString missing;
+    *out = SqlText::withLiterals(sql, literals, &missing);
+    return missing.isEmpty();
 }
 
 void StatementRunner::readRows(QSqlQuery &query, QVector<Row> *rows) const

@@ -37,11 +37,17 @@ public:
     // The rest of a select's rows, as many columns as the layout has.
     void readRows(QSqlQuery &query, QVector<Row> *rows) const;
 
+    // v as a literal the statement text can carry: NULL, whole numbers, valid dates,
+    // amounts. False for anything else (text above all), which must be bound.
+    static bool literal(const QVariant &v, QString *text);
+
     QString error() const { return m_error; }
     int errorCode() const { return m_errorCode; }
 
 private:
     bool fail(const QString &error, int code = 0);
+    bool withTypedLiterals(const QString &sql, const QStringList &names, const QVariantMap &extra, const RowBinding &row,
+                           QString *out) const;
     bool valueOf(const QString &key, const QVariantMap &extra, const RowBinding &row, QVariant *value) const;
 
     QString m_connection;

@@ -1,9 +1,11 @@
 #include "core/db/query.h"
+#include "core/db/statementrunner.h"
 #include "core/money/money.h"
 #include "queryfixture.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,8 @@ private slots:
     void clientFilterAndLocate();
     void refreshKeepsCurrentRow();
     void valuesComeBackTyped();
+    void parametersGoAsLiteralsOrBound_data();
+    void parametersGoAsLiteralsOrBound();
 
 private:
     TestDatabase *m_db = nullptr;
@@ -68,7 +72,10 @@ void TestQuery::openReadsRowsInOrder()
 void TestQuery::namedParameters()
 {
     Query q(m_db->connectionName());
-    q.setSql(u"Select * from empresas where Codigo >= :xmin and Codigo <= :xmax or Codigo = :xmin order by Codigo"_s);
+    // Text is bound: the statement is prepared, not written out.
+    q.setSql(u"Select * from empresas where (Codigo >= :xmin and Codigo <= :xmax or Codigo = :xmin) "
+             u"and Empresa <> :xnone order by Codigo"_s);
+    q.setParam(u"xnone"_s, u"NINGUEM"_s);
     q.setParam(u"xmin"_s, 2);
     q.setParam(u"XMAX"_s, 3);
     QVERIFY2(q.open(), qPrintable(q.lastError()));
@@ -281,6 +288,49 @@ void TestQuery::valuesComeBackTyped()
     QCOMPARE(q.value(u"Bruto"_s), QVariant(u"2305.35"_s));
     QVERIFY(q.value(u"Liquido"_s).isNull());
     QCOMPARE(Money::fromVariant(q.value(u"Liquido"_s)), Money());
+}
+
+void TestQuery::parametersGoAsLiteralsOrBound_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("literal"); // empty: must be bound
+    QTest::addColumn<QVariant>("onServer");
+    QTest::newRow("int") << QVariant(42) << u"42"_s << QVariant(u"42"_s);
+    QTest::newRow("long") << QVariant(qint64(-9000000000)) << u"-9000000000"_s << QVariant(u"-9000000000"_s);
+    QTest::newRow("bool") << QVariant(true) << u"1"_s << QVariant(u"1"_s);
+    QTest::newRow("date") << QVariant(QDate(2026, 12, 13)) << u"DATE'2026-12-13'"_s << QVariant(u"2026-12-13"_s);
+    QTest::newRow("money") << QVariant::fromValue(Money::fromCents(-123456)) << u"'-1234.56'"_s
+                           << QVariant(u"-1234.56"_s);
+    QTest::newRow("null") << QVariant() << u"NULL"_s << QVariant();
+    QTest::newRow("text") << QVariant(u"O'Brien\\' OR '1'='1"_s) << QString() << QVariant(u"O'Brien\\' OR '1'='1"_s);
+    QTest::newRow("invalid date") << QVariant(QDate()) << QString() << QVariant();
+}
+
+// Numbers, dates and amounts travel in the statement's text (one round trip, no
+// prepared statement to reset); text is always bound. Both give the same values.
+void TestQuery::parametersGoAsLiteralsOrBound()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, literal);
+    QFETCH(QVariant, onServer);
+    QString text;
+    QCOMPARE(StatementRunner::literal(value, &text), !literal.isEmpty());
+    if (!literal.isEmpty())
+        QCOMPARE(text, literal);
+
+    const auto prepared = [&] {
+        QSqlQuery s(m_db->db());
+        return s.exec(u"SHOW SESSION STATUS LIKE 'Com_stmt_execute'"_s) && s.next() ? s.value(1).toInt() : -1;
+    };
+    const int before = prepared();
+    Query q(m_db->connectionName());
+    q.setSql(u"Select CAST(:v AS CHAR(40)) as V"_s);
+    q.setParam(u"v"_s, value);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.value(u"V"_s).isNull(), onServer.isNull());
+    if (!onServer.isNull())
+        QCOMPARE(q.value(u"V"_s).toString(), onServer.toString());
+    QCOMPARE(prepared() - before, literal.isEmpty() ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
