@@ -24,5 +24,5 @@ std::optional<int> ReceiptNumbering::next(const QString &connectionName, int ini
         *error = maxRpa.lastError();
         return std::nullopt;
     }
-    return qMax(maxRpa.asInt(u"ULTIMO"_s) + 1, initial);
+    return after(maxRpa.asInt(u"ULTIMO"_s), initial);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -14,4 +15,6 @@ public:
     static std::optional<int> next(const QString &connectionName, QString *error);
     // The same, with RPANumero as the caller already read it in this transaction.
     static std::optional<int> next(const QString &connectionName, int initial, QString *error);
+    // The same, with the largest stored number (0 for none) read in this transaction.
+    static int after(int largest, int initial) { return qMax(largest + 1, initial); }
 };

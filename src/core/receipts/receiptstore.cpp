@@ -65,60 +65,67 @@ QVariant ReceiptStore::organizationValue(const QString &connectionName, int codi
                          codigo, error);
 }
 
+QString ReceiptStore::readsSql(const ReceiptMode &mode, const QDate &date)
+{
+    const QString month = date.isValid() ? MonthTotals::sql(mode.monthKeys())
+                                         : u"Select NULL as TBruto, NULL as TIRPF, NULL as TPensao, NULL as TINSS"_s;
+    return u"Select P.ISS, P.RPANumero, "
+           u"(Select ISSNumero from autonomos where Codigo = :xautonomo) as ISSNumero, "
+           u"(Select DESCDependentes from autonomos where Codigo = :xautonomo) as DESCDependentes, "
+           u"(Select IsentaINSS from empresas where Codigo = :xempresa) as IsentaINSS, "
+           u"M.TBruto, M.TIRPF, M.TPensao, M.TINSS, N.ULTIMO, T.* "
+           u"from (Select 1 as Um) as U "
+           u"left join (Select ISS, RPANumero from parametros order by Registro limit 1) as P on 1 = 1 "
+           u"cross join (%1) as M "
+           u"cross join (Select Max(Numero) as ULTIMO from movimento) as N "
+           u"left join (%2) as T on 1 = 1"_s.arg(month, TaxTables::choiceSelect(date));
+}
+
 bool ReceiptStore::calculate(bool browsing, QString *error)
 {
     Query &r = *m_receipt;
     const QString conn = r.database().connectionName();
     error->clear();
 
-    // The settings (the ISS rate, and the initial number a save uses) from the
-    // parameters row; the law's values from the table in force on the receipt's date.
-    Query parametros(conn);
-    parametros.setSql(u"Select ISS, RPANumero from parametros order by Registro limit 1"_s);
-    if (!parametros.open()) {
-        *error = parametros.lastError();
-        return false;
-    }
-    TaxTables tables(r.database());
-    if (!tables.choose(r.value(u"Data"_s).toDate(), &m_taxTable)) {
-        *error = tables.error();
-        return false;
-    }
-    ReceiptCalculation::Input in;
-    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &column) {
-        return TaxTablesUpgrade::columns().contains(column) ? m_taxTable.table.value(column)
-                                                             : parametros.value(column);
-    });
-
     const int autonomo = r.asInt(u"Autonomo"_s);
     const int empresa = r.asInt(u"Empresa"_s);
-    Query worker(conn);
-    worker.setSql(u"Select ISSNumero, DESCDependentes from autonomos where Codigo = :xcodigo"_s);
-    worker.setParam(u"xcodigo"_s, autonomo);
-    if (!worker.open()) {
-        *error = worker.lastError();
+    const QDate date = r.value(u"Data"_s).toDate();
+    // Everything the calculation reads, in one round trip (a save reads it under its
+    // lock): the settings of the parameters row (the ISS rate, the initial number),
+    // the worker's and the organization's registers, the month's receipts so far, the
+    // largest number, then the law's values of the table in force on the date. A
+    // missing register row reads as NULL.
+    Query reads(conn);
+    reads.setSql(readsSql(m_mode, date));
+    reads.setParam(u"xautonomo"_s, autonomo);
+    reads.setParam(u"xempresa"_s, empresa);
+    if (date.isValid()) {
+        const QDate first(date.year(), date.month(), 1);
+        reads.setParam(u"xinicio"_s, first);
+        reads.setParam(u"xfim"_s, first.addMonths(1));
+        reads.setParam(u"xnum"_s, r.asInt(u"Numero"_s));
+    }
+    if (!reads.open()) {
+        *error = reads.lastError();
         return false;
     }
-    in.ISSNumero = worker.asString(u"ISSNumero"_s);
-    in.DESCDependentes = Decimal::fromVariant(worker.value(u"DESCDependentes"_s)).value_or(Decimal());
-    const QVariant isenta = organizationValue(conn, empresa, u"IsentaINSS"_s, error);
-    if (!error->isEmpty())
-        return false;
+    // The table's columns follow the ten above, in choiceSelect()'s order.
+    constexpr int tableAt = 10;
+    TaxTables::readChoice([&](int i) { return reads.value(0, tableAt + i); }, &m_taxTable);
+    ReceiptCalculation::Input in;
+    in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &column) {
+        return TaxTablesUpgrade::columns().contains(column) ? m_taxTable.table.value(column) : reads.value(column);
+    });
+    in.ISSNumero = reads.asString(u"ISSNumero"_s);
+    in.DESCDependentes = Decimal::fromVariant(reads.value(u"DESCDependentes"_s)).value_or(Decimal());
+    const QVariant isenta = reads.value(u"IsentaINSS"_s);
     in.IsentaINSS = isenta.toString();
     if (m_saving)
-        m_saveReads = SaveReads{isenta, parametros.asInt(u"RPANumero"_s)};
-
-    MonthTotals totals;
-    QList<int> keys;
-    for (const QString &key : m_mode.monthKeys())
-        keys << r.asInt(key);
-    if (!MonthTotals::read(conn, m_mode.monthKeys(), keys, r.value(u"Data"_s).toDate(), r.asInt(u"Numero"_s),
-                           &totals, error))
-        return false;
-    in.TBruto = totals.TBruto;
-    in.TIRPF = totals.TIRPF;
-    in.TPensao = totals.TPensao;
-    in.TINSS = totals.TINSS;
+        m_saveReads = SaveReads{isenta, reads.asInt(u"RPANumero"_s), reads.asInt(u"ULTIMO"_s)};
+    in.TBruto = Money::fromVariant(reads.value(u"TBruto"_s));
+    in.TIRPF = Money::fromVariant(reads.value(u"TIRPF"_s));
+    in.TPensao = Money::fromVariant(reads.value(u"TPensao"_s));
+    in.TINSS = Money::fromVariant(reads.value(u"TINSS"_s));
 
     in.Bruto = Money::fromVariant(r.value(u"Bruto"_s));
     in.INSS_Rec = Money::fromVariant(r.value(u"INSS_Rec"_s));
@@ -160,8 +167,15 @@ bool ReceiptStore::nextNumber(Query &row)
         return true;
     QString error;
     const QString conn = row.database().connectionName();
-    const std::optional<int> next = m_saveReads ? ReceiptNumbering::next(conn, m_saveReads->rpaNumero, &error)
-                                                : ReceiptNumbering::next(conn, &error);
+    std::optional<int> next;
+    if (m_saveReads && m_saveReads->largest) {
+        // Read with the calculation, under the lock; a second try reads it again.
+        next = ReceiptNumbering::after(*m_saveReads->largest, m_saveReads->rpaNumero);
+        m_saveReads->largest.reset();
+    } else {
+        next = m_saveReads ? ReceiptNumbering::next(conn, m_saveReads->rpaNumero, &error)
+                           : ReceiptNumbering::next(conn, &error);
+    }
     if (!next) {
         row.setError(error);
         return false;

@@ -28,6 +28,9 @@ public:
     // While browsing (the panel left open after a declined or failed save)
     // Adiantamentos keeps its value.
     bool calculate(bool browsing, QString *error);
+    // What the calculation reads, in one statement: parameters :xautonomo, :xempresa
+    // and, for a valid date, :xinicio, :xfim (the month) and :xnum (the receipt).
+    static QString readsSql(const ReceiptMode &mode, const QDate &date);
     // The tax table the last calculation used (for the status line).
     const TaxTableChoice &taxTable() const { return m_taxTable; }
 
@@ -69,11 +72,13 @@ private:
     Query *m_receipt;
     ReceiptMode m_mode;
     // Read by the calculation of a save and used again by its post, in the same
-    // transaction: the organization's exemption and the initial number.
+    // transaction: the organization's exemption, the initial number and the
+    // largest number stored.
     struct SaveReads
     {
         QVariant isentaInss;
         int rpaNumero = 0;
+        std::optional<int> largest;
     };
     bool m_saving = false;
     int m_savedNumber = 0;

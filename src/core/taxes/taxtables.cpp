@@ -1,7 +1,7 @@
 #include "core/taxes/taxtables.h"
 
 #include "core/db/taxtablesupgrade.h"
-#include "core/db/statementcache.h"
+#include "core/db/statementrunner.h"
 #include "core/db/transaction.h"
 
 #include <QSqlError>
@@ -78,40 +78,48 @@ bool TaxTables::readOne(const QString &sql, const QVariantMap &params, TaxTable 
     return true;
 }
 
+QString TaxTables::choiceSelect(const QDate &date)
+{
+    // The table in force, else the oldest, else the parameters row of a database
+    // without tables by date. The date goes in the text: no statement to prepare.
+    QString day;
+    StatementRunner::literal(date.isValid() ? date : QDate::currentDate(), &day);
+    const QString cols = columnList();
+    return u"SELECT Pick, Vigencia, %1 FROM ("
+           "(SELECT 0 AS Pick, Vigencia, %1 FROM %2 WHERE Vigencia <= %3 ORDER BY Vigencia DESC LIMIT 1) "
+           "UNION ALL (SELECT 1, Vigencia, %1 FROM %2 ORDER BY Vigencia LIMIT 1) "
+           "UNION ALL (SELECT 2, NULL, %1 FROM parametros ORDER BY Registro LIMIT 1)"
+           ") AS chosen ORDER BY Pick LIMIT 1"_s.arg(cols, table(), day);
+}
+
+void TaxTables::readChoice(const std::function<QVariant(int)> &value, TaxTableChoice *choice)
+{
+    *choice = {};
+    const QVariant pick = value(0);
+    if (pick.isNull())
+        return; // nothing to compute with: the calculation sees empty values
+    const QStringList &columns = TaxTablesUpgrade::columns();
+    for (int i = 0; i < columns.size(); ++i)
+        choice->table.values.insert(columns.at(i), value(i + 2));
+    choice->table.vigencia = pick.toInt() == 2 ? QDate() : value(1).toDate();
+    choice->beforeOldest = pick.toInt() == 1;
+}
+
 bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
 {
     m_error.clear();
     *choice = {};
-    // One round trip for every save: the table in force, else the oldest, else the
-    // parameters row of a database without tables by date.
-    const QString cols = columnList();
-    const QString sql = u"SELECT Pick, Vigencia, %1 FROM ("
-                        "(SELECT 0 AS Pick, Vigencia, %1 FROM %2 WHERE Vigencia <= :d ORDER BY Vigencia DESC LIMIT 1) "
-                        "UNION ALL (SELECT 1, Vigencia, %1 FROM %2 ORDER BY Vigencia LIMIT 1) "
-                        "UNION ALL (SELECT 2, NULL, %1 FROM parametros ORDER BY Registro LIMIT 1)"
-                        ") AS chosen ORDER BY Pick LIMIT 1"_s.arg(cols, table());
     QSqlQuery q(m_db);
-    if (!StatementCache::prepare(m_db, sql, &q)) {
-        m_error = Transaction::textOf(q.lastError());
-        return false;
-    }
-    // DECIMAL columns as their exact text; set again on a kept statement too.
+    // DECIMAL columns as their exact text.
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.bindValue(u":d"_s, date.isValid() ? date : QDate::currentDate());
-    if (!q.exec()) {
+    if (!q.exec(choiceSelect(date))) {
         m_error = Transaction::textOf(q.lastError());
         return false;
     }
-    if (q.next()) {
-        // By position, as the statement lists them: a record() per save costs more than the read.
-        const int pick = q.value(0).toInt();
-        const QStringList &columns = TaxTablesUpgrade::columns();
-        for (int i = 0; i < columns.size(); ++i)
-            choice->table.values.insert(columns.at(i), q.value(i + 2));
-        choice->table.vigencia = pick == 2 ? QDate() : q.value(1).toDate();
-        choice->beforeOldest = pick == 1;
-    }
+    // By position, as the statement lists them: a record() per save costs more than the read.
+    if (q.next())
+        readChoice([&](int i) { return q.value(i); }, choice);
     q.finish();
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 // The tax tables by date of one database: which applies on a date, the list, and
 // their changes. Every change keeps parametros' copy of the law's columns equal to
 // the newest table, in the same transaction, for older copies of the program that
@@ -16,6 +18,12 @@ public:
     // The table for a receipt of that date. A database without tables by date
     // (made before them, or by hand) computes with the parameters row.
     bool choose(const QDate &date, TaxTableChoice *choice);
+    // The select choose() runs: one row (none in a database with neither tables nor
+    // parameters) of Pick, Vigencia and the law's columns, for a caller that reads
+    // it with other things in one statement; readChoice() takes the row apart, given
+    // its values in that order.
+    static QString choiceSelect(const QDate &date);
+    static void readChoice(const std::function<QVariant(int)> &value, TaxTableChoice *choice);
     bool dates(QList<QDate> *out); // newest first
     bool load(const QDate &vigencia, TaxTable *out);
     // Receipts computed with the table of that date: those of its months, and for
