@@ -250,6 +250,12 @@ bool KeysetPager::around(const Row &row, QVector<Row> *before, QVector<Row> *aft
     return true;
 }
 
+void KeysetPager::standOn(const Row &row)
+{
+    m_gapBefore = m_gapAfter = true;
+    m_firstRead = m_lastRead = row;
+}
+
 bool KeysetPager::find(const QString &condition, const QVariantMap &params, Row *row, bool *found, bool byKey)
 {
     *found = false;

@@ -45,6 +45,8 @@ public:
     // Up to half a page on each side of a row (a screenful at most), which then
     // stands between the two.
     bool around(const Row &row, QVector<Row> *before, QVector<Row> *after);
+    // The row alone is read, with unread rows on both sides of it.
+    void standOn(const Row &row);
     // Where a row stands in the select's order among rows read in that order; -1
     // when it sorts before or after them and unread rows lie on that side.
     int positionOf(const Row &row, const QVector<Row> &rows) const;

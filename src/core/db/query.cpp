@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 Query::Query(const QString &connectionName, QObject *parent)
     : QObject(parent), m_runner(connectionName, m_layout), m_pager(m_runner, m_layout), m_writer(m_runner, m_layout)
@@ -124,6 +125,8 @@ bool Query::open()
         return true;
     m_error.clear();
     m_errorCode = 0;
+    ++m_generation;
+    m_settling = false;
     m_rows.clear();
     m_held.reset();
     m_pager.reset();
@@ -155,6 +158,8 @@ void Query::close()
 {
     if (!isOpen())
         return;
+    ++m_generation;
+    m_settling = false;
     m_rows.clear();
     m_buffer.clear();
     m_held.reset();
@@ -224,8 +229,12 @@ bool Query::fetchAll()
     return isOpen();
 }
 
-void Query::replaceRows(QVector<Row> rows, int current)
+void Query::replaceRows(QVector<Row> rows, int current, bool settling)
 {
+    ++m_generation;
+    // Known before the views hear of the rows: a view asks for more at once when
+    // the current row is the last one.
+    m_settling = settling;
     m_rows = std::move(rows);
     m_current = current;
     m_eof = m_rows.isEmpty();
@@ -246,6 +255,27 @@ bool Query::readWindowAround(const Row &row)
     return true;
 }
 
+void Query::standAlone(const Row &row)
+{
+    m_pager.standOn(row);
+    replaceRows({row}, 0, true);
+    QTimer::singleShot(0, this, [this, generation = m_generation] { settle(generation); });
+}
+
+void Query::settle(quint64 generation)
+{
+    // Rows read or replaced meanwhile, or a row being written: the list reads on as
+    // it scrolls, from the row alone.
+    if (!m_settling || generation != m_generation || m_rows.size() != 1 || isEditing()) {
+        if (generation == m_generation)
+            m_settling = false;
+        return;
+    }
+    const Row row = m_rows.first();
+    if (!readWindowAround(row))
+        m_settling = false; // said by lastError(); the row stays, its neighbours read as the list scrolls
+}
+
 // What refresh() puts back when the rows cannot be read again.
 struct Query::Snapshot
 {
@@ -259,6 +289,8 @@ struct Query::Snapshot
 
 void Query::restore(const Snapshot &snapshot)
 {
+    ++m_generation;
+    m_settling = false;
     m_rows = snapshot.rows;
     m_current = snapshot.current;
     m_eof = snapshot.eof;
@@ -391,7 +423,7 @@ bool Query::prior()
     return m_current > 0 && seek(m_current - 1);
 }
 
-bool Query::locate(const QString &field, const QVariant &value)
+bool Query::locate(const QString &field, const QVariant &value, Around around)
 {
     const int col = fieldIndex(field);
     if (col < 0 || !isOpen())
@@ -410,7 +442,13 @@ bool Query::locate(const QString &field, const QVariant &value)
     if (!m_pager.find(m_layout.columnSql(col) + QStringLiteral(" <=> :_loc"), {{QStringLiteral("_loc"), value}}, &row,
                       &found, byKey))
         return failedStatement();
-    return found && accepts(row) && readWindowAround(row);
+    if (!found || !accepts(row))
+        return false;
+    if (around == Around::Later) {
+        standAlone(row);
+        return true;
+    }
+    return readWindowAround(row);
 }
 
 QVariant Query::value(const QString &field) const

@@ -106,7 +106,12 @@ public:
     bool seek(int row);
     bool eof() const { return m_eof; }
     // Reads around the row from the server when it is not among the rows read.
-    bool locate(const QString &field, const QVariant &value);
+    // Around::Later shows the row found alone and reads its neighbours once the
+    // event loop is free: a save answers first and fills the list after.
+    enum class Around { Now, Later };
+    bool locate(const QString &field, const QVariant &value, Around around = Around::Now);
+    // A row stands alone until its neighbours are read (see locate()).
+    bool isSettling() const { return m_settling; }
 
     QStringList fieldNames() const { return m_layout.names(); }
     int fieldIndex(const QString &field) const; // -1 when absent (case-insensitive)
@@ -166,7 +171,9 @@ private:
     bool accepts(const Row &row) const;
     QVector<Row> accepted(const QVector<Row> &rows) const;
     bool readWindowAround(const Row &row);
-    void replaceRows(QVector<Row> rows, int current);
+    void standAlone(const Row &row);
+    void settle(quint64 generation);
+    void replaceRows(QVector<Row> rows, int current, bool settling = false);
     RowWriter::KeyAssigner keyAssigner();
     bool writeFailed(const Row &old);
     bool write(bool *inserting);
@@ -201,6 +208,8 @@ private:
     bool m_heldInserting = false;
     bool m_paged = false;
     bool m_stale = false;
+    bool m_settling = false;
+    quint64 m_generation = 0; // counts the times the rows were replaced
 
     const Row *m_probe = nullptr; // the row the client filter is looking at
     bool m_conflict = false;

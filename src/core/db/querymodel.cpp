@@ -50,7 +50,8 @@ int QueryModel::columnCount(const QModelIndex &parent) const
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_query->canFetchMore();
+    // A row standing alone gets its neighbours around it, not a page below it.
+    return !parent.isValid() && m_query->canFetchMore() && !m_query->isSettling();
 }
 
 void QueryModel::fetchMore(const QModelIndex &parent)

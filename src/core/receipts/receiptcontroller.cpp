@@ -297,8 +297,10 @@ void ReceiptController::save()
     // Only the saved row was placed in the list; a lost link reads it again when it is back.
     if (!m_query->lastError().isEmpty() && !Transaction::isConnectionLost(m_query->lastErrorCode()))
         messages().error(m_query->lastError());
+    // The list stands on the saved receipt at once; its neighbours follow when the
+    // event loop is next free.
     if (m_mode.locatesSaved)
-        m_query->locate(u"Numero"_s, numero);
+        m_query->locate(u"Numero"_s, numero, Query::Around::Later);
     if (m_mode.asksPrint && messages().confirm(u"Deseja Imprimir o Recibo ? "_s))
         m_receiptView->printReceipt(numero, m_mode.hasDirectPrint && m_printDirect);
     m_view->showPanel(false);

@@ -44,8 +44,9 @@ void DataGrid::setQuery(Query *query)
     // At the top of rows read from the middle of a large list, read the page above
     // and keep showing the same rows.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A row standing alone reads its neighbours itself, a screen on each side.
         if (value != verticalScrollBar()->minimum() || !m_query || !m_query->hasRowsBefore()
-            || m_query->isEditing())
+            || m_query->isEditing() || m_query->isSettling())
             return;
         const int before = m_query->recordCount();
         if (m_query->fetchBefore())

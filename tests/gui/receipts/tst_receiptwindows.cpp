@@ -23,6 +23,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -50,6 +52,7 @@ private slots:
     void nameFilterIsLiteral();
     void printsTheReceiptsOwnRows();
     void keysDriveTheWindow();
+    void savedReceiptFarAwayStandsAmongItsNeighbours();
     void tabLeavesTheGridForTheCheckBoxes_data();
     void tabLeavesTheGridForTheCheckBoxes();
 
@@ -444,6 +447,47 @@ void TestReceiptWindows::keysDriveTheWindow()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), w->EDTFiltro);
+}
+
+// A receipt that sorts far beyond the rows read: the save answers with the list
+// standing on it alone, and the list then reads a screen on each side of it (not
+// a page below it, which a view asks for when its current row is the last).
+void TestReceiptWindows::savedReceiptFarAwayStandsAmongItsNeighbours()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Localidade, "
+                                 u"Bruto) SELECT 100 + seq, 1, 1, DATE'2000-01-01' + INTERVAL seq DAY, 'AULA', "
+                                 u"'SANTOS', 1000 FROM seq_1_to_600"_s));
+    ReceiptScreen *w = openWindow(u"A"_s);
+    Query *m = w->Movimento;
+    // Scrolled down the rows read, as a user looking at older receipts.
+    w->DBGrid->verticalScrollBar()->setValue(50);
+    QVERIFY(m->canFetchMore());
+    enter(w, {u"10052000"_s});
+    m_boxes->answerYes();
+    m_boxes->answerNo(); // "Deseja Imprimir o Recibo ? "
+    w->save();
+    const int numero = m_db->scalar(u"select max(Numero) from movimento"_s).toInt();
+    QCOMPARE(m->recordCount(), 1);
+    QCOMPARE(m->asInt(u"Numero"_s), numero);
+    QVERIFY(m->isSettling());
+
+    QTRY_VERIFY(!m->isSettling());
+    QCOMPARE(m->asInt(u"Numero"_s), numero);
+    QVERIFY2(m->recordCount() > 2 && m->recordCount() < 100, qPrintable(QString::number(m->recordCount())));
+    const QList<QVariant> order = [&] {
+        QList<QVariant> codes;
+        QSqlQuery q(m_db->db());
+        q.exec(u"select Numero from movimento order by Data desc, Numero desc"_s);
+        while (q.next())
+            codes << q.value(0);
+        return codes;
+    }();
+    const int at = int(order.indexOf(QVariant(numero)));
+    const int row = m->currentRow();
+    QVERIFY(row > 0);
+    for (int i = 0; i < m->recordCount(); ++i)
+        QCOMPARE(m->value(i, u"Numero"_s).toInt(), order.at(at - row + i).toInt());
+    QCOMPARE(w->DBGrid->currentIndex().row(), row);
 }
 
 void TestReceiptWindows::tabLeavesTheGridForTheCheckBoxes_data()

@@ -1,0 +1,86 @@
+#include "core/db/query.h"
+#include "gui/controls/datagrid.h"
+#include "testdatabase.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The grid over a list read by pages, shown offscreen, against the real server.
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowLocatedLaterGetsAScreenOnEachSide();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestDataGrid::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY_DB(*m_db, m_db->isReady());
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO autonomos (Codigo, Nome, CPF) SELECT seq, CONCAT('NOME ', "
+                                 u"LPAD(MOD(seq * 7, 1000), 4, '0')), LPAD(seq, 11, '0') FROM seq_1_to_1000"_s));
+}
+
+void TestDataGrid::cleanup()
+{
+    m_db.reset();
+}
+
+// Shown alone at once, then a screen read on each side of it; not the page below
+// it that a view asks for when its current row is the last, nor the page above it
+// that the grid reads when the list reaches its top.
+void TestDataGrid::rowLocatedLaterGetsAScreenOnEachSide()
+{
+    QList<int> order;
+    QSqlQuery s(m_db->db());
+    QVERIFY(s.exec(u"select Codigo from autonomos order by Nome, Codigo"_s));
+    while (s.next())
+        order << s.value(0).toInt();
+
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from autonomos\norder by Nome"_s);
+    q.setKeyFields({u"Codigo"_s});
+    q.setPageSize(40);
+    DataGrid grid;
+    grid.setQuery(&q);
+    QueryModel::Column codigo, nome;
+    codigo.field = u"Codigo"_s;
+    nome.field = u"Nome"_s;
+    nome.width = 200;
+    grid.setColumns({codigo, nome});
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(q.open());
+    grid.verticalScrollBar()->setValue(10); // looking further down the rows read
+    QCOMPARE(grid.verticalScrollBar()->value(), 10);
+
+    const int far = order.at(700);
+    QVERIFY(q.locate(u"Codigo"_s, far, Query::Around::Later));
+    QCOMPARE(q.recordCount(), 1);
+    QVERIFY(q.isSettling());
+    QTRY_VERIFY(!q.isSettling());
+
+    const int screen = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+    QCOMPARE(q.asInt(u"Codigo"_s), far);
+    QCOMPARE(q.currentRow(), screen);
+    QCOMPARE(q.recordCount(), 2 * screen + 1);
+    for (int i = 0; i < q.recordCount(); ++i)
+        QCOMPARE(q.value(i, u"Codigo"_s).toInt(), order.at(700 - screen + i));
+    QCOMPARE(grid.currentIndex().row(), q.currentRow());
+    // The list goes on reading as it scrolls.
+    QVERIFY(q.canFetchMore() && q.hasRowsBefore());
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
