@@ -14,6 +14,7 @@ void RowLayout::read(const QSqlRecord &rec)
             name = rec.fieldName(i) + u'_' + QString::number(k);
         m_names << name;
         m_index.insert(name.toLower(), i);
+        m_exact.insert(name, i);
         const QString table = rec.field(i).tableName();
         m_tables << table;
         const QString column = SqlText::quoteName(rec.fieldName(i));
@@ -25,13 +26,16 @@ void RowLayout::clear()
 {
     m_names.clear();
     m_index.clear();
+    m_exact.clear();
     m_columnSql.clear();
     m_tables.clear();
 }
 
 int RowLayout::indexOf(const QString &field) const
 {
-    return m_index.value(field.toLower(), -1);
+    // Most callers spell a field as the server names it: no lower-casing for them.
+    const auto exact = m_exact.constFind(field);
+    return exact != m_exact.constEnd() ? exact.value() : m_index.value(field.toLower(), -1);
 }
 
 QString RowLayout::keyCondition(const Row &row, QVariantMap *params) const

@@ -36,6 +36,7 @@ public:
 private:
     QStringList m_names;
     QHash<QString, int> m_index; // lower-case name -> column
+    QHash<QString, int> m_exact; // the name as given -> column
     QStringList m_columnSql;
     QStringList m_tables;
     QStringList m_keyFields;

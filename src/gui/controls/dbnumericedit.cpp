@@ -86,7 +86,10 @@ bool DBNumericEdit::isAcceptable() const
 
 void DBNumericEdit::showText(const QString &text)
 {
-    setText(text);
+    // Every change of row or state shows the field again: the same text is left
+    // alone, as laying it out again is most of what a save costs the panel.
+    if (text != QLineEdit::text())
+        setText(text);
     m_typed = false;
 }
 
