@@ -8,6 +8,7 @@
 // Needs a server, as the tests do (TOLVERA_TEST_* variables); run it by hand.
 #include "core/db/connection.h"
 #include "core/db/query.h"
+#include "core/db/sqltext.h"
 #include "core/datamodule/tdm.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptstore.h"
@@ -30,6 +31,7 @@
 #include <latch>
 #include <thread>
 
+#include <mysql.h>
 #include <time.h>
 
 using namespace Qt::StringLiterals;
@@ -170,10 +172,10 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
+double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
 {
     Query *m = w->Movimento;
-    QList<double> saves, cpu;
+    QList<double> saves, cpu, settled, settledCpu;
     QElapsedTimer t;
     for (int i = 0; i < 30; ++i) {
         w->BTInclui->click();
@@ -189,9 +191,13 @@ bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receip
         w->save();
         saves << t.nsecsElapsed() / 1e6;
         cpu << threadCpuMs() - cpu0;
+        // What follows the answer: the list reads the saved receipt's neighbours and repaints.
+        QApplication::processEvents();
+        settled << t.nsecsElapsed() / 1e6;
+        settledCpu << threadCpuMs() - cpu0;
         if (m->asInt(u"Numero"_s) != receipts + i + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
-            return false;
+            return -1;
         }
     }
     figure(u"a save through the window (median of 30)"_s, median(saves), u"< 20 ms"_s);
@@ -200,6 +206,75 @@ bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receip
         << m->asInt(u"Numero"_s) << Qt::endl;
     // The program's own processor time, which other work on the machine does not stretch.
     out << "    processor time of the window's thread: median " << median(cpu) << " ms" << Qt::endl;
+    out << "    until the list has its rows around the receipt: median " << median(settled) << " ms ("
+        << median(settledCpu) << " ms of processor)" << Qt::endl;
+    return median(saves);
+}
+
+// The anchor: a bare client (libmariadb, text statements) sending what a save must
+// send, in the same order, for receipts like the window's: the lock, the
+// transaction, the one read of the calculation, the insert, the commit, the lock's
+// release, and the saved row read through the list's select.
+bool measureAnchor(const Connection::Target &target, int first, double windowMedian)
+{
+    MYSQL *mysql = mysql_init(nullptr);
+    const QByteArray host = target.host.toUtf8(), user = target.user.toUtf8(), password = target.password.toUtf8(),
+                     database = target.database.toUtf8();
+    if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(), database.constData(),
+                            unsigned(target.port), nullptr, 0)) {
+        out << "anchor: " << mysql_error(mysql) << Qt::endl;
+        mysql_close(mysql);
+        return false;
+    }
+    mysql_set_character_set(mysql, "utf8mb4");
+    const auto run = [&](const QString &sql) {
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+            return false;
+        if (MYSQL_RES *res = mysql_store_result(mysql)) {
+            while (mysql_fetch_row(res)) {
+            }
+            mysql_free_result(res);
+        }
+        return mysql_errno(mysql) == 0;
+    };
+    const QString lock = u"LEFT(CONCAT(DATABASE(), '.', 'movimento.gravacao'), 64)"_s;
+    QList<double> saves;
+    QElapsedTimer t;
+    bool ok = true;
+    for (int i = 0; i < 30 && ok; ++i) {
+        const int numero = first + i;
+        const int empresa = 1 + i % 200;
+        const QDate date(2020, 6, 1 + i % 28);
+        const QDate month(2020, 6, 1);
+        QString missing;
+        const QString reads = SqlText::withLiterals(
+            ReceiptStore::readsSql(ReceiptMode::autonomo(), date),
+            {{u"xautonomo"_s, u"1"_s}, {u"xempresa"_s, QString::number(empresa)},
+             {u"xinicio"_s, u"DATE'%1'"_s.arg(month.toString(Qt::ISODate))},
+             {u"xfim"_s, u"DATE'%1'"_s.arg(month.addMonths(1).toString(Qt::ISODate))}, {u"xnum"_s, u"0"_s}},
+            &missing);
+        t.restart();
+        ok = run(u"SELECT GET_LOCK(%1, 1)"_s.arg(lock)) && run(u"BEGIN WORK"_s) && run(reads)
+             && run(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                    u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) VALUES "
+                    u"(%1, 1, %2, DATE'%3', 'CONSULTORIA', NULL, 'RECIFE', '1500.00', '0.00', '75.00', '0.00', "
+                    u"'165.00', NULL, NULL, '0.00', '1260.00', '300.00')"_s.arg(numero)
+                        .arg(empresa)
+                        .arg(date.toString(Qt::ISODate)))
+             && run(u"COMMIT"_s) && run(u"SELECT RELEASE_LOCK(%1)"_s.arg(lock))
+             && run(u"Select A.*, B.Empresa as Nome from movimento as A, empresas as B where (B.Codigo=A.Empresa) "
+                    u"AND (`A`.`Numero` <=> %1) ORDER BY `A`.`Data` DESC, `A`.`Numero` DESC LIMIT 1"_s.arg(numero));
+        saves << t.nsecsElapsed() / 1e6;
+    }
+    if (!ok)
+        out << "anchor: " << mysql_error(mysql) << Qt::endl;
+    mysql_close(mysql);
+    if (!ok)
+        return false;
+    figure(u"the same statements from a bare client (median of 30)"_s, median(saves), u"anchor"_s);
+    out << "    the window's save is " << QString::number(windowMedian / median(saves), 'f', 2)
+        << " times the anchor" << Qt::endl;
     return true;
 }
 
@@ -292,9 +367,9 @@ int main(int argc, char **argv)
     ScriptedMessages boxes;
     TTelaMovimentoAutonomo *w = openWindow(app);
     measureCalculation(w);
-    const bool saved = measureSaves(w, boxes, receipts);
+    const double saved = measureSaves(w, boxes, receipts);
     delete w;
-    if (!saved)
+    if (saved < 0 || !measureAnchor(db.target(), receipts + 31, saved))
         return 1;
     const int first = db.scalar(u"select max(Numero) from movimento"_s).toInt() + 1;
     if (!measureStations(db, perStation, first))
