@@ -610,14 +610,15 @@ QVariant Query::heldValue(const QString &field) const
     return m_held && col >= 0 ? m_held->value(col) : QVariant();
 }
 
-void Query::placeHeld()
+void Query::placeHeld(Place place)
 {
     if (!m_held)
         return;
     Row row = *m_held;
     const bool inserting = m_heldInserting;
     m_held.reset();
-    if (inserting && m_paged && m_pager.positionOf(row, m_rows) < 0) {
+    const bool beyond = inserting && m_paged && m_pager.positionOf(row, m_rows) < 0;
+    if (beyond && place == Place::InOrder) {
         // Beyond the rows read: its page brings it when the list gets there.
         emit stateChanged(m_state);
         emit currentChanged(m_current);
@@ -629,6 +630,19 @@ void Query::placeHeld()
     QVariantMap params;
     const QString key = m_paged ? m_layout.keyCondition(row, &params) : QString();
     const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found, true);
+    if (beyond) {
+        if (read && found && accepts(fresh)) {
+            standAlone(fresh);
+        } else if (!read) {
+            m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+            m_errorCode = m_runner.errorCode();
+            emit currentChanged(m_current);
+        } else {
+            emit currentChanged(m_current);
+        }
+        emit stateChanged(m_state);
+        return;
+    }
     if (read && found) {
         row = fresh;
     } else if (!read) {

@@ -133,7 +133,11 @@ public:
     // is neither read back nor shown until placeHeld(), once that transaction has
     // committed. Reading or closing again drops it.
     bool postHeld();
-    void placeHeld();
+    // Standing on it (Place::Stand), a new row beyond the rows read is read back and
+    // stands alone, its neighbours read later (see locate()); otherwise its page
+    // brings it when the list gets there.
+    enum class Place { InOrder, Stand };
+    void placeHeld(Place place = Place::InOrder);
     // A value of the row postHeld() wrote, until it is placed.
     QVariant heldValue(const QString &field) const;
     void cancel();

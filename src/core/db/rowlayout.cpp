@@ -8,6 +8,9 @@
 void RowLayout::read(const QSqlRecord &rec)
 {
     clear();
+    // The tables and condition names are worked out when asked for: every open reads
+    // a layout, few ask for them.
+    m_record = rec;
     for (int i = 0; i < rec.count(); ++i) {
         QString name = rec.fieldName(i);
         for (int k = 1; m_index.contains(name.toLower()); ++k)
@@ -15,11 +18,19 @@ void RowLayout::read(const QSqlRecord &rec)
         m_names << name;
         m_index.insert(name.toLower(), i);
         m_exact.insert(name, i);
-        const QString table = rec.field(i).tableName();
-        m_tables << table;
-        const QString column = SqlText::quoteName(rec.fieldName(i));
-        m_columnSql << (table.isEmpty() ? column : SqlText::quoteName(table) + u'.' + column);
     }
+}
+
+QString RowLayout::columnSql(int column) const
+{
+    const QString table = this->table(column);
+    const QString name = SqlText::quoteName(m_record.fieldName(column));
+    return table.isEmpty() ? name : SqlText::quoteName(table) + u'.' + name;
+}
+
+QString RowLayout::table(int column) const
+{
+    return m_record.field(column).tableName();
 }
 
 void RowLayout::clear()
@@ -27,8 +38,7 @@ void RowLayout::clear()
     m_names.clear();
     m_index.clear();
     m_exact.clear();
-    m_columnSql.clear();
-    m_tables.clear();
+    m_record = QSqlRecord();
 }
 
 int RowLayout::indexOf(const QString &field) const
@@ -45,7 +55,7 @@ QString RowLayout::keyCondition(const Row &row, QVariantMap *params) const
         const int col = indexOf(m_keyFields.at(i));
         if (col < 0 || col >= row.size())
             return {};
-        parts << QStringLiteral("%1 <=> :_r%2").arg(m_columnSql.at(col)).arg(i);
+        parts << QStringLiteral("%1 <=> :_r%2").arg(columnSql(col)).arg(i);
         params->insert(QStringLiteral("_r%1").arg(i), row.at(col));
     }
     return parts.join(QStringLiteral(" AND "));

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
-class QSqlRecord;
 
 // The columns of a select as the query layer names them, and the fields that
 // identify one of its rows. The cursor, its pager and its writer share one.
@@ -23,8 +23,8 @@ public:
     QStringList names() const { return m_names; }
     QString name(int column) const { return m_names.at(column); }
     int indexOf(const QString &field) const; // -1 when absent (case-insensitive)
-    QString columnSql(int column) const { return m_columnSql.at(column); } // how a condition names it
-    QString table(int column) const { return m_tables.at(column); }        // its table, or the table's alias
+    QString columnSql(int column) const; // how a condition names it
+    QString table(int column) const;     // its table, or the table's alias
 
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
     QStringList keyFields() const { return m_keyFields; }
@@ -37,7 +37,6 @@ private:
     QStringList m_names;
     QHash<QString, int> m_index; // lower-case name -> column
     QHash<QString, int> m_exact; // the name as given -> column
-    QStringList m_columnSql;
-    QStringList m_tables;
+    QSqlRecord m_record;
     QStringList m_keyFields;
 };

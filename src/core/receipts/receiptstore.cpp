@@ -269,7 +269,7 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         // Compared with what was written, before the row joins the list.
         m_changed = amountsChange(pending);
         lock.reset();
-        r.placeHeld();
+        r.placeHeld(m_mode.locatesSaved ? Query::Place::Stand : Query::Place::InOrder);
         return Saved::Yes;
     }
     *error = result.error;
@@ -280,7 +280,7 @@ ReceiptStore::Saved ReceiptStore::save(QString *error)
         QString lost;
         if (Transaction::reconnect(db, 3000, &lost) && isStored(pending)) {
             m_changed = amountsChange(pending);
-            r.placeHeld();
+            r.placeHeld(m_mode.locatesSaved ? Query::Place::Stand : Query::Place::InOrder);
             return Saved::Yes;
         }
     }
