@@ -155,7 +155,7 @@ signals:
     void stateChanged(Query::State state);
     void currentChanged(int row); // another row became current, or rows were reloaded
     void valueChanged(const QString &field);
-    void rowsReset();           // the visible rows were replaced
+    void rowsReset();           // the visible rows were replaced; currentChanged() follows
     void rowChanged(int row);   // one visible row took new values
     void rowRemoved(int row);
     void rowInserted(int row);

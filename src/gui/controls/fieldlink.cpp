@@ -8,8 +8,9 @@ void FieldLink::bind(Query *query, const QString &field)
     m_field = field;
     if (!query)
         return;
+    // The query follows every reset of its rows with currentChanged: showing the
+    // field on both would do the work twice.
     connect(query, &Query::currentChanged, this, &FieldLink::refresh);
-    connect(query, &Query::rowsReset, this, &FieldLink::refresh);
     connect(query, &Query::stateChanged, this, [this](Query::State s) {
         emit stateChanged(s == Query::State::Insert || s == Query::State::Edit);
         emit refresh();
