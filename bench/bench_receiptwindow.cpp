@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <latch>
@@ -172,11 +173,26 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// Requests the window's session has sent the server so far: statements, and the
+// prepares and resets of prepared ones, each a round trip of its own.
+qint64 requestsSent()
+{
+    QSqlQuery q(QSqlDatabase::database(TDM::myDbName, false));
+    qint64 sum = 0;
+    if (q.exec(u"SHOW SESSION STATUS WHERE Variable_name IN ('Questions', 'Com_stmt_prepare', 'Com_stmt_reset')"_s))
+        while (q.next())
+            sum += q.value(1).toLongLong();
+    return sum;
+}
+
 double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
 {
     Query *m = w->Movimento;
-    QList<double> saves, cpu, settled, settledCpu;
+    QList<double> saves, cpu, settled, settledCpu, trips;
     QElapsedTimer t;
+    // What reading the counters adds by itself.
+    const qint64 first = requestsSent();
+    const qint64 reading = requestsSent() - first;
     for (int i = 0; i < 30; ++i) {
         w->BTInclui->click();
         m->setValue(u"Empresa"_s, 1 + i % 200);
@@ -186,15 +202,19 @@ double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int rece
         m->setValue(u"Bruto"_s, u"1500.00"_s);
         boxes.answerYes(); // "Confirma a Inclusão/Alteração do Recibo ? "
         boxes.answerNo();  // "Deseja Imprimir o Recibo ? "
+        const qint64 sentBefore = requestsSent();
         t.restart();
         const double cpu0 = threadCpuMs();
         w->save();
         saves << t.nsecsElapsed() / 1e6;
         cpu << threadCpuMs() - cpu0;
+        trips << double(requestsSent() - sentBefore - reading);
+        t.restart();
+        const double settleCpu0 = threadCpuMs();
         // What follows the answer: the list reads the saved receipt's neighbours and repaints.
         QApplication::processEvents();
-        settled << t.nsecsElapsed() / 1e6;
-        settledCpu << threadCpuMs() - cpu0;
+        settled << saves.last() + t.nsecsElapsed() / 1e6;
+        settledCpu << cpu.last() + threadCpuMs() - settleCpu0;
         if (m->asInt(u"Numero"_s) != receipts + i + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
             return -1;
@@ -205,7 +225,8 @@ double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int rece
         << *std::max_element(saves.begin(), saves.end()) << " ms; the list stands on receipt "
         << m->asInt(u"Numero"_s) << Qt::endl;
     // The program's own processor time, which other work on the machine does not stretch.
-    out << "    processor time of the window's thread: median " << median(cpu) << " ms" << Qt::endl;
+    out << "    processor time of the window's thread: median " << median(cpu) << " ms; requests to the server: "
+        << median(trips) << Qt::endl;
     out << "    until the list has its rows around the receipt: median " << median(settled) << " ms ("
         << median(settledCpu) << " ms of processor)" << Qt::endl;
     return median(saves);
