@@ -5,7 +5,7 @@
 #include "core/datamodule/tdm.h"
 #include "core/messages.h"
 #include "core/registers/usuarioscontroller.h"
-#include "core/report/queryrowsource.h"
+#include "core/report/reportpages.h"
 #include "core/reports/registerlist.h"
 #include "gui/controls/datagrid.h"
 #include "gui/controls/dbcombobox.h"
@@ -145,5 +145,15 @@ bool TTelaUsuarios::eventFilter(QObject *watched, QEvent *event)
 
 void TTelaUsuarios::runListReport()
 {
-    ReportPreview::run(RegisterList::usuarios().run(QueryRowSource(*Usuarios)), this);
+    // Every stored user, not the rows the grid has read so far; only the printed
+    // columns, so no password hash passes through the report's temporary file.
+    QString error;
+    std::shared_ptr<ReportPages> pages =
+        RegisterList::pages(RegisterList::usuarios(), Usuarios->database(),
+                            QStringLiteral("Select Login, Nome, Perfil from usuarios order by Login, Codigo"), &error);
+    if (!pages) {
+        messages().error(error);
+        return;
+    }
+    ReportPreview::run(std::move(pages), {}, this);
 }

@@ -240,6 +240,22 @@ void TestTelaUsuarios::profileShownByName()
     QVERIFY(shown.find(u"Perfil de Acesso"_s).isValid());
     QCOMPARE(ReportLines::detail(shown),
              (QStringList{u"CINCO|Cinco|"_s, u"NULO|Nulo|Administrador"_s, u"UM|Um|Supervisor"_s}));
+
+    // More users than the grid reads at once: the list has every one of them.
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO usuarios SELECT 10 + seq, CONCAT('U', LPAD(seq, 3, '0')), '', "
+                                  u"'Usuario', 2, 0 FROM seq_1_to_250"_s));
+    w->Usuarios->refresh();
+    QVERIFY(w->Usuarios->recordCount() < 253);
+    ReportPreview::setRunner([&](const ReportDocument &doc, QWidget *) {
+        shown = doc;
+        return 0;
+    });
+    w->BTImprime->click();
+    ReportPreview::setRunner({});
+    const QStringList lines = ReportLines::detail(shown);
+    QCOMPARE(lines.size(), 253);
+    QCOMPARE(lines.last(), u"UM|Um|Supervisor"_s);
+    QCOMPARE(lines.at(252 - 1), u"U250|Usuario|"_s + Profile::text(2));
 }
 
 void TestTelaUsuarios::eraseAndDelete()
