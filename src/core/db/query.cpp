@@ -7,6 +7,15 @@
 #include <QSqlRecord>
 #include <QTimer>
 
+namespace {
+
+QString unreadAfterWrite()
+{
+    return QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+}
+
+} // namespace
+
 Query::Query(const QString &connectionName, QObject *parent)
     : QObject(parent), m_runner(connectionName, m_layout), m_pager(m_runner, m_layout), m_writer(m_runner, m_layout)
 {
@@ -630,27 +639,22 @@ void Query::placeHeld(Place place)
     QVariantMap params;
     const QString key = m_paged ? m_layout.keyCondition(row, &params) : QString();
     const bool read = key.isEmpty() ? m_writer.readRow(row, &fresh, &found) : m_pager.find(key, params, &fresh, &found, true);
-    if (beyond) {
-        if (read && found && accepts(fresh)) {
-            standAlone(fresh);
-        } else if (!read) {
-            m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
-            m_errorCode = m_runner.errorCode();
-            emit currentChanged(m_current);
-        } else {
-            emit currentChanged(m_current);
-        }
-        emit stateChanged(m_state);
-        return;
-    }
-    if (read && found) {
-        row = fresh;
-    } else if (!read) {
-        // Shown as written; the list is read again when the link is back.
-        m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+    if (!read) {
+        // Shown as written (or not at all); the list is read again when the link is back.
+        m_error = unreadAfterWrite();
         m_errorCode = key.isEmpty() ? m_writer.errorCode() : m_runner.errorCode();
         m_stale = true;
     }
+    if (beyond) {
+        if (read && found && accepts(fresh))
+            standAlone(fresh);
+        else
+            emit currentChanged(m_current);
+        emit stateChanged(m_state);
+        return;
+    }
+    if (read && found)
+        row = fresh;
     const bool inList = key.isEmpty() || !read || found;
     // A new row stands where the order puts it among the rows read; one that sorts
     // beyond them is read with its page when the list gets there.
@@ -690,7 +694,7 @@ void Query::placeWrittenRow(bool inserting)
     if (m_writer.readRow(row, &fresh, &found) && found)
         row = fresh;
     else
-        m_error = QStringLiteral("O registro foi gravado, mas não pôde ser lido novamente.");
+        m_error = unreadAfterWrite();
     placeRow(std::move(row), inserting, inserting ? qBound(0, m_insertAt, int(m_rows.size())) : m_current);
 }
 

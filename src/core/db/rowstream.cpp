@@ -1,6 +1,7 @@
 #include "core/db/rowstream.h"
 
 #include "core/db/sqltext.h"
+#include "core/db/statementrunner.h"
 
 #include <QDate>
 #include <QSqlDriver>
@@ -33,13 +34,10 @@ bool RowStream::open(const QString &sql)
     m_error.clear();
     QHash<QString, QString> literals;
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-        const QVariant &v = it.value();
-        if (v.typeId() == QMetaType::QDate && v.toDate().isValid())
-            literals.insert(it.key(), QStringLiteral("DATE'") + v.toDate().toString(Qt::ISODate) + u'\'');
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            literals.insert(it.key(), QString::number(v.toLongLong()));
-        else
+        QString text;
+        if (!StatementRunner::literal(it.value(), &text))
             return fail(QStringLiteral("Parâmetro '%1' de tipo que a leitura em sequência não aceita.").arg(it.key()));
+        literals.insert(it.key(), text);
     }
     QString missing;
     const QByteArray text = SqlText::withLiterals(sql, literals, &missing).toUtf8();

@@ -26,7 +26,8 @@ public:
     RowStream(const RowStream &) = delete;
     RowStream &operator=(const RowStream &) = delete;
 
-    // A QDate or a whole number; anything else fails open().
+    // Written into the statement as StatementRunner::literal() writes it (a number, a
+    // valid date, an amount, NULL); text and anything else fail open().
     void setParam(const QString &name, const QVariant &value);
     bool open(const QString &sql);
     void close();
