@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 #include <latch>
@@ -120,6 +121,29 @@ bool makeData(TestDatabase &db, int receipts)
     return true;
 }
 
+// A million rows just written leave the server flushing them to disk for a while,
+// and a commit waits on that disk too. An office saves on a server at rest: wait
+// (at most a minute) until a tenth at most of its buffer pool is left unwritten.
+void waitForServerAtRest(TestDatabase &db)
+{
+    const QString dirty = u"SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                          u"WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_DIRTY'"_s;
+    const qint64 total = db.scalar(u"SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                   u"WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_TOTAL'"_s)
+                             .toLongLong();
+    const qint64 atRest = total / 10;
+    const qint64 before = db.scalar(dirty).toLongLong();
+    QElapsedTimer t;
+    t.start();
+    qint64 now = before;
+    while (now > atRest && t.elapsed() < 60000) {
+        QThread::msleep(250);
+        now = db.scalar(dirty).toLongLong();
+    }
+    out << "server at rest after " << t.elapsed() << " ms (" << before << " unwritten pages, now " << now
+        << ")" << Qt::endl;
+}
+
 TTelaMovimentoAutonomo *openWindow(QApplication &app)
 {
     const double before = residentMb();
@@ -185,14 +209,101 @@ qint64 requestsSent()
     return sum;
 }
 
-double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int receipts)
+// The anchor: a bare client (libmariadb, text statements) sending what a save must
+// send, in the same order, for receipts like the window's: the lock, the
+// transaction, the one read of the calculation, the insert, the commit, the lock's
+// release, and the saved row read through the list's select.
+class Anchor
+{
+public:
+    explicit Anchor(const Connection::Target &target) : m_mysql(mysql_init(nullptr))
+    {
+        const QByteArray host = target.host.toUtf8(), user = target.user.toUtf8(),
+                         password = target.password.toUtf8(), database = target.database.toUtf8();
+        m_open = mysql_real_connect(m_mysql, host.constData(), user.constData(), password.constData(),
+                                    database.constData(), unsigned(target.port), nullptr, 0)
+                 && mysql_set_character_set(m_mysql, "utf8mb4") == 0;
+    }
+    ~Anchor() { mysql_close(m_mysql); }
+    Anchor(const Anchor &) = delete;
+    Anchor &operator=(const Anchor &) = delete;
+    QString error() const { return QString::fromUtf8(mysql_error(m_mysql)); }
+
+    // One save of receipt `i` of the series, numbered after the largest number read.
+    bool save(int i, double *ms, int *numero)
+    {
+        if (!m_open)
+            return false;
+        const int empresa = 1 + i % 200;
+        const QDate date(2020, 6, 1 + i % 28);
+        const QDate month(2020, 6, 1);
+        QString missing;
+        const QString reads = SqlText::withLiterals(
+            ReceiptStore::readsSql(ReceiptMode::autonomo(), date),
+            {{u"xautonomo"_s, u"1"_s}, {u"xempresa"_s, QString::number(empresa)},
+             {u"xinicio"_s, u"DATE'%1'"_s.arg(month.toString(Qt::ISODate))},
+             {u"xfim"_s, u"DATE'%1'"_s.arg(month.addMonths(1).toString(Qt::ISODate))}, {u"xnum"_s, u"0"_s}},
+            &missing);
+        const QString lock = u"LEFT(CONCAT(DATABASE(), '.', 'movimento.gravacao'), 64)"_s;
+        QElapsedTimer t;
+        t.start();
+        QByteArray largest;
+        bool ok = run(u"SELECT GET_LOCK(%1, 1)"_s.arg(lock)) && run(u"BEGIN WORK"_s)
+                  && run(reads, u"ULTIMO", &largest);
+        const int next = largest.toInt() + 1;
+        ok = ok
+             && run(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
+                    u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) VALUES "
+                    u"(%1, 1, %2, DATE'%3', 'CONSULTORIA', NULL, 'RECIFE', '1500.00', '0.00', '75.00', '0.00', "
+                    u"'165.00', NULL, NULL, '0.00', '1260.00', '300.00')"_s.arg(next)
+                        .arg(empresa)
+                        .arg(date.toString(Qt::ISODate)))
+             && run(u"COMMIT"_s) && run(u"SELECT RELEASE_LOCK(%1)"_s.arg(lock))
+             && run(u"Select A.*, B.Empresa as Nome from movimento as A, empresas as B where (B.Codigo=A.Empresa) "
+                    u"AND (`A`.`Numero` <=> %1) ORDER BY `A`.`Data` DESC, `A`.`Numero` DESC LIMIT 1"_s.arg(next));
+        *ms = t.nsecsElapsed() / 1e6;
+        *numero = next;
+        return ok;
+    }
+
+private:
+    // Runs sql and reads its rows; a `column` named is kept from the first row.
+    bool run(const QString &sql, QStringView column = {}, QByteArray *value = nullptr)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+            return false;
+        if (MYSQL_RES *res = mysql_store_result(m_mysql)) {
+            const unsigned columns = mysql_num_fields(res);
+            const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+            if (MYSQL_ROW row = mysql_fetch_row(res)) {
+                for (unsigned c = 0; value && c < columns; ++c)
+                    if (column == QLatin1StringView(fields[c].name) && row[c])
+                        *value = row[c];
+                while (mysql_fetch_row(res)) {
+                }
+            }
+            mysql_free_result(res);
+        }
+        return mysql_errno(m_mysql) == 0;
+    }
+
+    MYSQL *m_mysql;
+    bool m_open = false;
+};
+
+// Saves through the window and by the anchor in turn, so that both meet the server
+// in the same state.
+bool measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, Anchor &anchor)
 {
     Query *m = w->Movimento;
-    QList<double> saves, cpu, settled, settledCpu, trips;
+    QList<double> saves, cpu, settled, settledCpu, trips, anchored;
     QElapsedTimer t;
     // What reading the counters adds by itself.
     const qint64 first = requestsSent();
     const qint64 reading = requestsSent() - first;
+    QSqlQuery largestRead(u"select max(Numero) from movimento"_s, QSqlDatabase::database(TDM::myDbName, false));
+    int largest = largestRead.next() ? largestRead.value(0).toInt() : 0;
     for (int i = 0; i < 30; ++i) {
         w->BTInclui->click();
         m->setValue(u"Empresa"_s, 1 + i % 200);
@@ -215,12 +326,18 @@ double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int rece
         QApplication::processEvents();
         settled << saves.last() + t.nsecsElapsed() / 1e6;
         settledCpu << cpu.last() + threadCpuMs() - settleCpu0;
-        if (m->asInt(u"Numero"_s) != receipts + i + 1) {
+        if (m->asInt(u"Numero"_s) != largest + 1) {
             out << "save " << i << " did not land on its receipt: " << boxes.texts().join(u" | "_s) << Qt::endl;
-            return -1;
+            return false;
         }
+        double ms = 0;
+        if (!anchor.save(i, &ms, &largest)) {
+            out << "anchor: " << anchor.error() << Qt::endl;
+            return false;
+        }
+        anchored << ms;
     }
-    figure(u"a save through the window (median of 30)"_s, median(saves), u"< 20 ms"_s);
+    figure(u"a save through the window (median of 30)"_s, median(saves), u"<= 4 ms"_s);
     out << "    best " << *std::min_element(saves.begin(), saves.end()) << " ms, worst "
         << *std::max_element(saves.begin(), saves.end()) << " ms; the list stands on receipt "
         << m->asInt(u"Numero"_s) << Qt::endl;
@@ -229,72 +346,8 @@ double measureSaves(TTelaMovimentoAutonomo *w, ScriptedMessages &boxes, int rece
         << median(trips) << Qt::endl;
     out << "    until the list has its rows around the receipt: median " << median(settled) << " ms ("
         << median(settledCpu) << " ms of processor)" << Qt::endl;
-    return median(saves);
-}
-
-// The anchor: a bare client (libmariadb, text statements) sending what a save must
-// send, in the same order, for receipts like the window's: the lock, the
-// transaction, the one read of the calculation, the insert, the commit, the lock's
-// release, and the saved row read through the list's select.
-bool measureAnchor(const Connection::Target &target, int first, double windowMedian)
-{
-    MYSQL *mysql = mysql_init(nullptr);
-    const QByteArray host = target.host.toUtf8(), user = target.user.toUtf8(), password = target.password.toUtf8(),
-                     database = target.database.toUtf8();
-    if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(), database.constData(),
-                            unsigned(target.port), nullptr, 0)) {
-        out << "anchor: " << mysql_error(mysql) << Qt::endl;
-        mysql_close(mysql);
-        return false;
-    }
-    mysql_set_character_set(mysql, "utf8mb4");
-    const auto run = [&](const QString &sql) {
-        const QByteArray text = sql.toUtf8();
-        if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-            return false;
-        if (MYSQL_RES *res = mysql_store_result(mysql)) {
-            while (mysql_fetch_row(res)) {
-            }
-            mysql_free_result(res);
-        }
-        return mysql_errno(mysql) == 0;
-    };
-    const QString lock = u"LEFT(CONCAT(DATABASE(), '.', 'movimento.gravacao'), 64)"_s;
-    QList<double> saves;
-    QElapsedTimer t;
-    bool ok = true;
-    for (int i = 0; i < 30 && ok; ++i) {
-        const int numero = first + i;
-        const int empresa = 1 + i % 200;
-        const QDate date(2020, 6, 1 + i % 28);
-        const QDate month(2020, 6, 1);
-        QString missing;
-        const QString reads = SqlText::withLiterals(
-            ReceiptStore::readsSql(ReceiptMode::autonomo(), date),
-            {{u"xautonomo"_s, u"1"_s}, {u"xempresa"_s, QString::number(empresa)},
-             {u"xinicio"_s, u"DATE'%1'"_s.arg(month.toString(Qt::ISODate))},
-             {u"xfim"_s, u"DATE'%1'"_s.arg(month.addMonths(1).toString(Qt::ISODate))}, {u"xnum"_s, u"0"_s}},
-            &missing);
-        t.restart();
-        ok = run(u"SELECT GET_LOCK(%1, 1)"_s.arg(lock)) && run(u"BEGIN WORK"_s) && run(reads)
-             && run(u"INSERT INTO movimento (Numero, Autonomo, Empresa, Data, Servico, Projeto, Localidade, Bruto, "
-                    u"IRPF, ISS, INSS_Rec, INSS, PensaoPaga, Descontos, Adiantamentos, Liquido, INSSEmpresa) VALUES "
-                    u"(%1, 1, %2, DATE'%3', 'CONSULTORIA', NULL, 'RECIFE', '1500.00', '0.00', '75.00', '0.00', "
-                    u"'165.00', NULL, NULL, '0.00', '1260.00', '300.00')"_s.arg(numero)
-                        .arg(empresa)
-                        .arg(date.toString(Qt::ISODate)))
-             && run(u"COMMIT"_s) && run(u"SELECT RELEASE_LOCK(%1)"_s.arg(lock))
-             && run(u"Select A.*, B.Empresa as Nome from movimento as A, empresas as B where (B.Codigo=A.Empresa) "
-                    u"AND (`A`.`Numero` <=> %1) ORDER BY `A`.`Data` DESC, `A`.`Numero` DESC LIMIT 1"_s.arg(numero));
-        saves << t.nsecsElapsed() / 1e6;
-    }
-    if (!ok)
-        out << "anchor: " << mysql_error(mysql) << Qt::endl;
-    mysql_close(mysql);
-    if (!ok)
-        return false;
-    figure(u"the same statements from a bare client (median of 30)"_s, median(saves), u"anchor"_s);
-    out << "    the window's save is " << QString::number(windowMedian / median(saves), 'f', 2)
+    figure(u"the same statements from a bare client, after each"_s, median(anchored), u"anchor"_s);
+    out << "    the window's save is " << QString::number(median(saves) / median(anchored), 'f', 2)
         << " times the anchor" << Qt::endl;
     return true;
 }
@@ -385,12 +438,14 @@ int main(int argc, char **argv)
     }
     if (!makeData(db, receipts))
         return 1;
+    waitForServerAtRest(db);
     ScriptedMessages boxes;
     TTelaMovimentoAutonomo *w = openWindow(app);
     measureCalculation(w);
-    const double saved = measureSaves(w, boxes, receipts);
+    Anchor anchor(db.target());
+    const bool saved = measureSaves(w, boxes, anchor);
     delete w;
-    if (saved < 0 || !measureAnchor(db.target(), receipts + 31, saved))
+    if (!saved)
         return 1;
     const int first = db.scalar(u"select max(Numero) from movimento"_s).toInt() + 1;
     if (!measureStations(db, perStation, first))
