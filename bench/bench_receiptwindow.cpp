@@ -239,8 +239,9 @@ public:
         const QDate month(2020, 6, 1);
         QString missing;
         const QString reads = SqlText::withLiterals(
-            ReceiptStore::readsSql(ReceiptMode::autonomo(), date),
+            ReceiptStore::readsSql(ReceiptMode::autonomo()),
             {{u"xautonomo"_s, u"1"_s}, {u"xempresa"_s, QString::number(empresa)},
+             {u"xdia"_s, u"DATE'%1'"_s.arg(date.toString(Qt::ISODate))},
              {u"xinicio"_s, u"DATE'%1'"_s.arg(month.toString(Qt::ISODate))},
              {u"xfim"_s, u"DATE'%1'"_s.arg(month.addMonths(1).toString(Qt::ISODate))}, {u"xnum"_s, u"0"_s}},
             &missing);

@@ -54,36 +54,60 @@ bool isComment(const QString &s, qsizetype i)
 
 namespace {
 
-// Every :name outside quotes and comments, replaced by what replace(name) gives.
-template <typename Replace>
-QString replacePlaceholders(const QString &sql, Replace replace)
+// Takes the text apart at every :name outside quotes and comments. Comments go: the
+// driver would take a :word in them for a placeholder.
+Prepared split(const QString &sql)
 {
-    QString out;
+    Prepared out;
+    QString part;
     const qsizetype n = sql.size();
-    out.reserve(n);
+    part.reserve(n);
+    qsizetype plain = 0; // where the text not yet copied begins
+    const auto copyPlain = [&](qsizetype upTo) {
+        part += QStringView(sql).mid(plain, upTo - plain);
+    };
     for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        // Only these can start a quote, a comment or a placeholder.
+        if (c != u'\'' && c != u'"' && c != u'`' && c != u'#' && c != u'-' && c != u'/' && c != u':') {
+            ++i;
+            continue;
+        }
         if (qsizetype len = skippable(sql, i)) {
-            // Comments go: the driver would take a :word in them for a placeholder.
-            if (isComment(sql, i) && !QStringView(sql).mid(i).startsWith(u"/*!"))
-                out += u' ';
-            else
-                out += QStringView(sql).mid(i, len);
+            if (isComment(sql, i) && !QStringView(sql).mid(i).startsWith(u"/*!")) {
+                copyPlain(i);
+                part += u' ';
+                plain = i + len;
+            }
             i += len;
             continue;
         }
-        const QChar c = sql.at(i);
-        if (c == u':' && i + 1 < n && isNameStart(sql.at(i + 1))
-            && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+        if (c == u':' && i + 1 < n && isNameStart(sql.at(i + 1)) && (i == 0 || !isNameChar(sql.at(i - 1)))) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
-            out += replace(sql.mid(i + 1, j - i - 1));
-            i = j;
+            copyPlain(i);
+            out.parts << part;
+            part.clear();
+            out.parameters << sql.mid(i + 1, j - i - 1);
+            plain = i = j;
             continue;
         }
-        out += c;
         ++i;
     }
+    copyPlain(n);
+    out.parts << part;
+    out.sql = out.parts.join(u'?');
+    return out;
+}
+
+// The parts put together again, each name replaced by what replace(name) gives.
+template <typename Replace>
+QString joined(const Prepared &p, Replace replace)
+{
+    QString out = p.parts.first();
+    for (qsizetype i = 0; i < p.parameters.size(); ++i)
+        out += replace(p.parameters.at(i)) + p.parts.at(i + 1);
     return out;
 }
 
@@ -91,17 +115,19 @@ QString replacePlaceholders(const QString &sql, Replace replace)
 
 Prepared prepare(const QString &sql)
 {
-    Prepared out;
-    out.sql = replacePlaceholders(sql, [&](const QString &name) {
-        out.parameters << name;
-        return QStringLiteral("?");
-    });
-    return out;
+    // Worker threads (reports, eSocial) prepare too: a cache of their own.
+    thread_local QHash<QString, Prepared> kept;
+    const auto it = kept.constFind(sql);
+    if (it != kept.constEnd())
+        return it.value();
+    if (kept.size() >= 200)
+        kept.clear();
+    return kept.insert(sql, split(sql)).value();
 }
 
 QString withLiterals(const QString &sql, const QHash<QString, QString> &literals, QString *missing)
 {
-    return replacePlaceholders(sql, [&](const QString &name) {
+    return joined(prepare(sql), [&](const QString &name) {
         const auto it = literals.constFind(name.toLower());
         if (it != literals.constEnd())
             return it.value();

@@ -13,9 +13,11 @@ struct Prepared
 {
     QString sql;            // the text with every :name replaced by '?'
     QStringList parameters; // the names in the order of the '?'s (repeats kept)
+    QStringList parts;      // the text around them: one more than the names
 };
 
-// Replaces the :name placeholders by positional ones.
+// Replaces the :name placeholders by positional ones. A program sends the same few
+// statements again and again: each thread keeps what it read of the latest ones.
 Prepared prepare(const QString &sql);
 // Replaces each :name by the literal kept under its lower-case name; *missing gets
 // the first name without one. For statements sent without preparing: the literals

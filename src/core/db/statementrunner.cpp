@@ -124,53 +124,76 @@ bool StatementRunner::valueOf(const QString &key, const QVariantMap &extra, cons
     return true;
 }
 
-bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row)
+bool StatementRunner::runText(const QSqlDatabase &db, const QString &sql, QSqlQuery *query, QString *error,
+                              int *code)
 {
-    if (!database().isOpen())
-        return fail(ServerError::notConnected(), ServerError::GoneAway);
-    const SqlText::Prepared prepared = SqlText::prepare(sql);
+    if (code)
+        *code = 0;
+    if (!db.isOpen()) {
+        *error = ServerError::notConnected();
+        if (code)
+            *code = ServerError::GoneAway;
+        return false;
+    }
     const Connection::StatementClock clock;
     query->setForwardOnly(true);
     // DECIMAL columns come back as their exact decimal text, never through a double.
     query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
+    if (query->exec(sql))
+        return true;
+    clock.failed(db, Transaction::codeOf(query->lastError()));
+    *error = Transaction::textOf(query->lastError());
+    if (code)
+        *code = Transaction::codeOf(query->lastError());
+    return false;
+}
+
+bool StatementRunner::run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row)
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return fail(ServerError::notConnected(), ServerError::GoneAway);
+    const SqlText::Prepared prepared = SqlText::prepare(sql);
     // Numbers, dates and amounts are written into the statement: one round trip
     // instead of a reset and an execute of the kept statement. Text is always bound.
     QString direct;
-    if (prepared.parameters.isEmpty()) {
-        ok = query->exec(prepared.sql);
-    } else if (withTypedLiterals(sql, prepared.parameters, extra, row, &direct)) {
-        ok = query->exec(direct);
-    } else {
-        if (StatementCache::take(database(), prepared.sql, query)) {
-            query->setForwardOnly(true);
-            query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        } else {
-            if (!query->prepare(prepared.sql)) {
-                clock.failed(database(), Transaction::codeOf(query->lastError()));
-                return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
-            }
-            StatementCache::keep(database(), prepared.sql, *query);
-        }
-        int position = 0;
-        for (const QString &name : prepared.parameters) {
-            const QString key = name.toLower();
-            QVariant v;
-            if (!valueOf(key, extra, row, &v))
-                return fail(QStringLiteral("Parâmetro '%1' sem valor.").arg(name));
-            // The server's strict mode refuses text longer than its column: cut it
-            // here, at a whole character as the server counts them.
-            if (v.typeId() == QMetaType::QString && !key.startsWith(oldPrefix)) {
-                const int size = row.sizes.value(key, -1);
-                if (size >= 0 && TextLimit::characters(v.toString()) > size)
-                    v = TextLimit::cut(v.toString(), size);
-            }
-            query->bindValue(position++, bindable(v));
-        }
-        ok = query->exec();
+    if (prepared.parameters.isEmpty() || withTypedLiterals(sql, prepared.parameters, extra, row, &direct)) {
+        QString error;
+        int code = 0;
+        return runText(db, prepared.parameters.isEmpty() ? prepared.sql : direct, query, &error, &code)
+               || fail(error, code);
     }
+    const Connection::StatementClock clock;
+    query->setForwardOnly(true);
+    query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (StatementCache::take(db, prepared.sql, query)) {
+        query->setForwardOnly(true);
+        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    } else {
+        if (!query->prepare(prepared.sql)) {
+            clock.failed(db, Transaction::codeOf(query->lastError()));
+            return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
+        }
+        StatementCache::keep(db, prepared.sql, *query);
+    }
+    int position = 0;
+    for (const QString &name : prepared.parameters) {
+        const QString key = name.toLower();
+        QVariant v;
+        if (!valueOf(key, extra, row, &v))
+            return fail(QStringLiteral("Parâmetro '%1' sem valor.").arg(name));
+        // The server's strict mode refuses text longer than its column: cut it
+        // here, at a whole character as the server counts them.
+        if (v.typeId() == QMetaType::QString && !key.startsWith(oldPrefix)) {
+            const int size = row.sizes.value(key, -1);
+            if (size >= 0 && TextLimit::characters(v.toString()) > size)
+                v = TextLimit::cut(v.toString(), size);
+        }
+        query->bindValue(position++, bindable(v));
+    }
+    const bool ok = query->exec();
     if (!ok) {
-        clock.failed(database(), Transaction::codeOf(query->lastError()));
+        clock.failed(db, Transaction::codeOf(query->lastError()));
         return fail(Transaction::textOf(query->lastError()), Transaction::codeOf(query->lastError()));
     }
     return true;

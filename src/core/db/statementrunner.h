@@ -34,6 +34,11 @@ public:
 
     // False with error() and errorCode() (the server's number, 0 when none).
     bool run(const QString &sql, const QVariantMap &extra, QSqlQuery *query, const RowBinding &row = {});
+    // A statement that carries all its values in its text, run as it stands (a
+    // caller reading a row by position needs no layout). Same settings and errors
+    // as run().
+    static bool runText(const QSqlDatabase &db, const QString &sql, QSqlQuery *query, QString *error,
+                        int *code = nullptr);
     // The rest of a select's rows, as many columns as the layout has.
     void readRows(QSqlQuery &query, QVector<Row> *rows) const;
 

@@ -2,6 +2,8 @@
 
 #include "core/db/namedlock.h"
 #include "core/db/query.h"
+#include "core/db/sqltext.h"
+#include "core/db/statementrunner.h"
 #include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 #include "core/receipts/monthtotals.h"
@@ -9,6 +11,9 @@
 #include "core/receipts/receiptnumbering.h"
 #include "core/text/format.h"
 #include "core/taxes/taxtables.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +42,8 @@ QVariant registerValue(const QString &connectionName, const QString &sql, int co
 
 } // namespace
 
-ReceiptStore::ReceiptStore(Query *receipt, ReceiptMode mode) : m_receipt(receipt), m_mode(std::move(mode))
+ReceiptStore::ReceiptStore(Query *receipt, ReceiptMode mode)
+    : m_receipt(receipt), m_mode(std::move(mode)), m_readsSql(readsSql(m_mode))
 {
     // The number is read inside the insert's transaction, under the save's lock.
     m_receipt->setKeyAssigner([this](Query &row) { return nextNumber(row); });
@@ -65,67 +71,73 @@ QVariant ReceiptStore::organizationValue(const QString &connectionName, int codi
                          codigo, error);
 }
 
-QString ReceiptStore::readsSql(const ReceiptMode &mode, const QDate &date)
+QString ReceiptStore::readsSql(const ReceiptMode &mode)
 {
-    const QString month = date.isValid() ? MonthTotals::sql(mode.monthKeys())
-                                         : u"Select NULL as TBruto, NULL as TIRPF, NULL as TPensao, NULL as TINSS"_s;
-    return u"Select P.ISS, P.RPANumero, "
-           u"(Select ISSNumero from autonomos where Codigo = :xautonomo) as ISSNumero, "
-           u"(Select DESCDependentes from autonomos where Codigo = :xautonomo) as DESCDependentes, "
-           u"(Select IsentaINSS from empresas where Codigo = :xempresa) as IsentaINSS, "
-           u"M.TBruto, M.TIRPF, M.TPensao, M.TINSS, N.ULTIMO, T.* "
+    const TaxTables::ChoiceSql table = TaxTables::choiceSql(u":xdia"_s);
+    // Each register row by its key: no sort and no temporary table for the server.
+    return u"Select P.ISS, P.RPANumero, A.ISSNumero, A.DESCDependentes, E.IsentaINSS, "
+           u"M.TBruto, M.TIRPF, M.TPensao, M.TINSS, (Select Max(Numero) from movimento) as ULTIMO, %1 "
            u"from (Select 1 as Um) as U "
-           u"left join (Select ISS, RPANumero from parametros order by Registro limit 1) as P on 1 = 1 "
-           u"cross join (%1) as M "
-           u"cross join (Select Max(Numero) as ULTIMO from movimento) as N "
-           u"left join (%2) as T on 1 = 1"_s.arg(month, TaxTables::choiceSelect(date));
+           u"left join autonomos as A on A.Codigo = :xautonomo "
+           u"left join empresas as E on E.Codigo = :xempresa "
+           u"cross join (%2) as M %3"_s.arg(table.columns, MonthTotals::sql(mode.monthKeys()), table.joins);
 }
 
 bool ReceiptStore::calculate(bool browsing, QString *error)
 {
     Query &r = *m_receipt;
-    const QString conn = r.database().connectionName();
     error->clear();
 
-    const int autonomo = r.asInt(u"Autonomo"_s);
-    const int empresa = r.asInt(u"Empresa"_s);
     const QDate date = r.value(u"Data"_s).toDate();
     // Everything the calculation reads, in one round trip (a save reads it under its
     // lock): the settings of the parameters row (the ISS rate, the initial number),
     // the worker's and the organization's registers, the month's receipts so far, the
     // largest number, then the law's values of the table in force on the date. A
-    // missing register row reads as NULL.
-    Query reads(conn);
-    reads.setSql(readsSql(m_mode, date));
-    reads.setParam(u"xautonomo"_s, autonomo);
-    reads.setParam(u"xempresa"_s, empresa);
-    if (date.isValid()) {
-        const QDate first(date.year(), date.month(), 1);
-        reads.setParam(u"xinicio"_s, first);
-        reads.setParam(u"xfim"_s, first.addMonths(1));
-        reads.setParam(u"xnum"_s, r.asInt(u"Numero"_s));
-    }
-    if (!reads.open()) {
-        *error = reads.lastError();
+    // missing register row reads as NULL. Only numbers and dates go in: all in the text.
+    QHash<QString, QString> literals;
+    const auto put = [&](const QString &name, const QVariant &value) {
+        QString text;
+        StatementRunner::literal(value, &text);
+        literals.insert(name, text);
+    };
+    put(u"xautonomo"_s, r.asInt(u"Autonomo"_s));
+    put(u"xempresa"_s, r.asInt(u"Empresa"_s));
+    put(u"xnum"_s, r.asInt(u"Numero"_s));
+    // Without a date no receipt is of its month, and today's table applies.
+    const QDate first = date.isValid() ? QDate(date.year(), date.month(), 1) : QDate();
+    put(u"xinicio"_s, first.isValid() ? QVariant(first) : QVariant());
+    put(u"xfim"_s, first.isValid() ? QVariant(first.addMonths(1)) : QVariant());
+    put(u"xdia"_s, date.isValid() ? date : QDate::currentDate());
+    QSqlQuery reads(r.database());
+    if (!StatementRunner::runText(r.database(), SqlText::withLiterals(m_readsSql, literals, nullptr), &reads,
+                                  error)) {
         return false;
     }
-    // The table's columns follow the ten above, in choiceSelect()'s order.
-    constexpr int tableAt = 10;
-    TaxTables::readChoice([&](int i) { return reads.value(0, tableAt + i); }, &m_taxTable);
+    if (!reads.next()) {
+        *error = Transaction::textOf(reads.lastError());
+        if (error->isEmpty())
+            *error = u"O servidor não devolveu os valores do cálculo."_s;
+        return false;
+    }
+    // By position, in readsSql()'s order: the table's columns follow the ten above.
+    enum Read { ISS, RPANumero, ISSNumero, DESCDependentes, IsentaINSS, TBruto, TIRPF, TPensao, TINSS, ULTIMO, Table };
+    TaxTables::readChoice([&](int i) { return reads.value(Table + i); }, &m_taxTable);
     ReceiptCalculation::Input in;
+    const QVariant iss = reads.value(ISS);
     in.parameters = ReceiptCalculation::Parameters::fromValues([&](const QString &column) {
-        return TaxTablesUpgrade::columns().contains(column) ? m_taxTable.table.value(column) : reads.value(column);
+        return column == u"ISS" ? iss : m_taxTable.table.value(column);
     });
-    in.ISSNumero = reads.asString(u"ISSNumero"_s);
-    in.DESCDependentes = Decimal::fromVariant(reads.value(u"DESCDependentes"_s)).value_or(Decimal());
-    const QVariant isenta = reads.value(u"IsentaINSS"_s);
+    in.ISSNumero = reads.value(ISSNumero).toString();
+    in.DESCDependentes = Decimal::fromVariant(reads.value(DESCDependentes)).value_or(Decimal());
+    const QVariant isenta = reads.value(IsentaINSS);
     in.IsentaINSS = isenta.toString();
     if (m_saving)
-        m_saveReads = SaveReads{isenta, reads.asInt(u"RPANumero"_s), reads.asInt(u"ULTIMO"_s)};
-    in.TBruto = Money::fromVariant(reads.value(u"TBruto"_s));
-    in.TIRPF = Money::fromVariant(reads.value(u"TIRPF"_s));
-    in.TPensao = Money::fromVariant(reads.value(u"TPensao"_s));
-    in.TINSS = Money::fromVariant(reads.value(u"TINSS"_s));
+        m_saveReads = SaveReads{isenta, reads.value(RPANumero).toInt(), reads.value(ULTIMO).toInt()};
+    in.TBruto = Money::fromVariant(reads.value(TBruto));
+    in.TIRPF = Money::fromVariant(reads.value(TIRPF));
+    in.TPensao = Money::fromVariant(reads.value(TPensao));
+    in.TINSS = Money::fromVariant(reads.value(TINSS));
+    reads.finish();
 
     in.Bruto = Money::fromVariant(r.value(u"Bruto"_s));
     in.INSS_Rec = Money::fromVariant(r.value(u"INSS_Rec"_s));

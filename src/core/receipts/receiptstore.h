@@ -28,9 +28,10 @@ public:
     // While browsing (the panel left open after a declined or failed save)
     // Adiantamentos keeps its value.
     bool calculate(bool browsing, QString *error);
-    // What the calculation reads, in one statement: parameters :xautonomo, :xempresa
-    // and, for a valid date, :xinicio, :xfim (the month) and :xnum (the receipt).
-    static QString readsSql(const ReceiptMode &mode, const QDate &date);
+    // What the calculation reads, in one statement: parameters :xautonomo, :xempresa,
+    // :xinicio and :xfim (the month, NULL for none), :xnum (the receipt) and :xdia
+    // (the day whose tax table applies).
+    static QString readsSql(const ReceiptMode &mode);
     // The tax table the last calculation used (for the status line).
     const TaxTableChoice &taxTable() const { return m_taxTable; }
 
@@ -71,6 +72,7 @@ private:
     QString amountsChange(const QVariantList &shown) const;
     Query *m_receipt;
     ReceiptMode m_mode;
+    QString m_readsSql;
     // Read by the calculation of a save and used again by its post, in the same
     // transaction: the organization's exemption, the initial number and the
     // largest number stored.

@@ -78,18 +78,28 @@ bool TaxTables::readOne(const QString &sql, const QVariantMap &params, TaxTable 
     return true;
 }
 
-QString TaxTables::choiceSelect(const QDate &date)
+TaxTables::ChoiceSql TaxTables::choiceSql(const QDate &date)
 {
-    // The table in force, else the oldest, else the parameters row of a database
-    // without tables by date. The date goes in the text: no statement to prepare.
+    // The date goes in the text.
     QString day;
     StatementRunner::literal(date.isValid() ? date : QDate::currentDate(), &day);
-    const QString cols = columnList();
-    return u"SELECT Pick, Vigencia, %1 FROM ("
-           "(SELECT 0 AS Pick, Vigencia, %1 FROM %2 WHERE Vigencia <= %3 ORDER BY Vigencia DESC LIMIT 1) "
-           "UNION ALL (SELECT 1, Vigencia, %1 FROM %2 ORDER BY Vigencia LIMIT 1) "
-           "UNION ALL (SELECT 2, NULL, %1 FROM parametros ORDER BY Registro LIMIT 1)"
-           ") AS chosen ORDER BY Pick LIMIT 1"_s.arg(cols, table(), day);
+    return choiceSql(day);
+}
+
+TaxTables::ChoiceSql TaxTables::choiceSql(const QString &day)
+{
+    // The table in force, else the oldest, else the parameters row of a database
+    // without tables by date: single rows found by key, which the server plans and
+    // reads faster than a union of sorted picks.
+    ChoiceSql sql;
+    sql.columns = u"CASE WHEN T.Vigencia IS NOT NULL THEN IF(T.Vigencia <= %1, 0, 1) "
+                  u"WHEN P.Registro IS NOT NULL THEN 2 END AS Pick, T.Vigencia"_s.arg(day);
+    for (const QString &c : TaxTablesUpgrade::columns())
+        sql.columns += u", IF(T.Vigencia IS NULL, P.%1, T.%1) AS %1"_s.arg(c);
+    sql.joins = u"LEFT JOIN parametros AS P ON P.Registro = (SELECT MIN(Registro) FROM parametros) "
+                u"LEFT JOIN %1 AS T ON T.Vigencia = COALESCE((SELECT MAX(Vigencia) FROM %1 WHERE Vigencia <= %2), "
+                u"(SELECT MIN(Vigencia) FROM %1))"_s.arg(table(), day);
+    return sql;
 }
 
 void TaxTables::readChoice(const std::function<QVariant(int)> &value, TaxTableChoice *choice)
@@ -113,7 +123,8 @@ bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
     // DECIMAL columns as their exact text.
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(choiceSelect(date))) {
+    const ChoiceSql sql = choiceSql(date);
+    if (!q.exec(u"SELECT "_s + sql.columns + u" FROM (SELECT 1 AS Um) AS U "_s + sql.joins)) {
         m_error = Transaction::textOf(q.lastError());
         return false;
     }

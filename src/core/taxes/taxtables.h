@@ -18,11 +18,19 @@ public:
     // The table for a receipt of that date. A database without tables by date
     // (made before them, or by hand) computes with the parameters row.
     bool choose(const QDate &date, TaxTableChoice *choice);
-    // The select choose() runs: one row (none in a database with neither tables nor
-    // parameters) of Pick, Vigencia and the law's columns, for a caller that reads
-    // it with other things in one statement; readChoice() takes the row apart, given
-    // its values in that order.
-    static QString choiceSelect(const QDate &date);
+    // What choose() reads: the columns Pick (NULL in a database with neither tables
+    // nor parameters), Vigencia and the law's columns, and the joins they read, to
+    // follow "FROM (SELECT 1) AS U"; they join the parameters row as P. A caller may
+    // read them with other things in one statement; readChoice() takes the columns
+    // apart, given their values in that order.
+    struct ChoiceSql
+    {
+        QString columns;
+        QString joins;
+    };
+    static ChoiceSql choiceSql(const QDate &date);
+    // The same for the date a statement gives: a literal or a :placeholder.
+    static ChoiceSql choiceSql(const QString &day);
     static void readChoice(const std::function<QVariant(int)> &value, TaxTableChoice *choice);
     bool dates(QList<QDate> *out); // newest first
     bool load(const QDate &vigencia, TaxTable *out);

@@ -46,6 +46,14 @@ void TestSqlText::prepare()
     const auto p = SqlText::prepare(sql);
     QCOMPARE(p.sql, expected);
     QCOMPARE(p.parameters, names);
+    // Asked again (kept), and with literals in place of the placeholders.
+    QCOMPARE(SqlText::prepare(sql).sql, expected);
+    QHash<QString, QString> literals;
+    for (const QString &name : names)
+        literals.insert(name.toLower(), u"#"_s);
+    QString missing;
+    QCOMPARE(SqlText::withLiterals(sql, literals, &missing), QString(expected).replace(u'?', u'#'));
+    QVERIFY(missing.isEmpty());
 }
 
 void TestSqlText::withCondition_data()

@@ -52,6 +52,7 @@ private slots:
     void eachReceiptTakesTheTableOfItsDate_data();
     void eachReceiptTakesTheTableOfItsDate();
     void aDateBeforeTheOldestTableTakesTheOldest();
+    void withoutTablesTheParametersRowIsTaken();
     void decemberKeepsItsTableAfterJanuaryIsAdded();
     void monthsOnEitherSideOfAChangeAreApart();
     void firstRunShipsTheOfficialTables();
@@ -165,6 +166,28 @@ void TestTaxTables::aDateBeforeTheOldestTableTakesTheOldest()
     QCOMPARE(r.irrf.toString(), u"578,97"_s);
     QCOMPARE(r.table.statusText(),
              u"Data anterior à tabela de impostos mais antiga: calculado com a tabela de 01/02/2024."_s);
+}
+
+// A database made before tables by date computes with its parameters row, and
+// one with neither reads an empty table rather than failing.
+void TestTaxTables::withoutTablesTheParametersRowIsTaken()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM tabelas_impostos"_s));
+    QVERIFY_DB(*m_db, m_db->exec(u"UPDATE parametros SET INSSMax = 4321.09, IRReducaoCoeficiente = 0.123456"_s));
+    TaxTables tables(m_db->db());
+    TaxTableChoice choice;
+    QVERIFY2(tables.choose(QDate(2025, 3, 15), &choice), qPrintable(tables.error()));
+    QVERIFY(!choice.table.vigencia.isValid());
+    QVERIFY(!choice.beforeOldest);
+    QCOMPARE(choice.table.value(u"INSSMax"_s).toString(), u"4321.09"_s);
+    QCOMPARE(choice.table.value(u"IRReducaoCoeficiente"_s).toString(), u"0.123456"_s);
+    const ReceiptSimulation::Result r = simulate(u"15/03/2025"_s, "6000.00");
+    QCOMPARE(r.inss.toString(), u"475,32"_s); // 11 % of the parameters' ceiling 4.321,09
+
+    QVERIFY_DB(*m_db, m_db->exec(u"DELETE FROM parametros"_s));
+    QVERIFY2(tables.choose(QDate(2025, 3, 15), &choice), qPrintable(tables.error()));
+    QVERIFY(choice.table.values.isEmpty());
+    QVERIFY(!choice.table.vigencia.isValid());
 }
 
 // A table for January 2027 that exempts more: December 2026's receipts, entered
