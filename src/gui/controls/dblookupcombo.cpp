@@ -38,10 +38,15 @@ void DBLookupCombo::fill()
 {
     m_filling = true;
     clear();
+    m_rowOf.clear();
     // A selector lists every row, not only the first page read.
     if (m_list && m_list->isOpen() && m_list->fetchAll()) {
-        for (int row = 0; row < m_list->recordCount(); ++row)
-            addItem(m_list->value(row, m_displayField).toString(), m_list->value(row, m_keyField));
+        for (int row = 0; row < m_list->recordCount(); ++row) {
+            const QVariant key = m_list->value(row, m_keyField);
+            addItem(m_list->value(row, m_displayField).toString(), key);
+            if (!key.isNull() && !m_rowOf.contains(key.toLongLong()))
+                m_rowOf.insert(key.toLongLong(), row);
+        }
     }
     m_filling = false;
     showField();
@@ -51,18 +56,11 @@ void DBLookupCombo::showField()
 {
     setEnabled(m_link->isEditing());
     const QVariant key = m_link->value();
-    int index = -1;
-    if (!key.isNull()) {
-        for (int i = 0; i < count(); ++i) {
-            if (itemData(i).toInt() == key.toInt()) {
-                index = i;
-                break;
-            }
-        }
-    }
+    // Every change of row or state asks: found by key, not by going down the list.
+    const int index = key.isNull() ? -1 : m_rowOf.value(key.toLongLong(), -1);
     m_filling = true;
     setCurrentIndex(index);
     m_filling = false;
-    if (index >= 0 && m_list && m_list->isOpen() && !m_list->isEditing())
-        m_list->locate(m_keyField, key);
+    if (index >= 0 && m_list && m_list->isOpen() && !m_list->isEditing() && m_list->currentRow() != index)
+        m_list->seek(index);
 }

@@ -3,6 +3,7 @@
 #include "gui/controls/fieldlink.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QPointer>
 
 // A selector bound to a code field (the receipt's Empresa or Autonomo) that lists
@@ -23,5 +24,6 @@ private:
     FieldLink *m_link;
     QPointer<Query> m_list;
     QString m_keyField, m_displayField;
+    QHash<qlonglong, int> m_rowOf; // the first row of each key, as filled
     bool m_filling = false;
 };

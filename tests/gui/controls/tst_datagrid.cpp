@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 #include "gui/controls/datagrid.h"
+#include "gui/controls/dblookupcombo.h"
 #include "testdatabase.h"
 
 #include <QHeaderView>
@@ -9,7 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The grid over a list read by pages, shown offscreen, against the real server.
+// The grid over a list read by pages, and a selector over a list, shown offscreen,
+// against the real server.
 class TestDataGrid : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ private slots:
     void cleanup();
 
     void rowLocatedLaterGetsAScreenOnEachSide();
+    void selectorFollowsTheBoundCode();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -80,6 +83,42 @@ void TestDataGrid::rowLocatedLaterGetsAScreenOnEachSide()
     QCOMPARE(grid.currentIndex().row(), q.currentRow());
     // The list goes on reading as it scrolls.
     QVERIFY(q.canFetchMore() && q.hasRowsBefore());
+}
+
+// The selector shows the bound row's code by its name and moves its list to that
+// row, as the row, the list or the bound value changes; a code not listed shows none.
+void TestDataGrid::selectorFollowsTheBoundCode()
+{
+    QVERIFY_DB(*m_db, m_db->exec(u"INSERT INTO empresas (Codigo, Empresa, CNPJ) VALUES (7, 'GAMA', '1'), "
+                                 u"(3, 'ALFA', '2'), (5, 'BETA', '3')"_s));
+    Query list(m_db->connectionName());
+    list.setSql(u"Select Codigo, Empresa from empresas order by Empresa"_s);
+    Query bound(m_db->connectionName());
+    bound.setSql(u"Select Codigo, Empresa as Nome from empresas order by Codigo desc"_s); // 7, 5, 3
+    bound.setKeyFields({u"Codigo"_s});
+    DBLookupCombo selector;
+    selector.bind(&bound, u"Codigo"_s);
+    selector.setList(&list, u"Codigo"_s, u"Empresa"_s);
+    QVERIFY(list.open());
+    QVERIFY(bound.open());
+    QCOMPARE(selector.count(), 3);
+    const auto shows = [&](const QString &name) {
+        return selector.currentText() == name && list.asString(u"Empresa"_s) == name;
+    };
+    QVERIFY(shows(u"GAMA"_s));
+    QVERIFY(bound.seek(1));
+    QVERIFY(shows(u"BETA"_s));
+    QVERIFY(bound.seek(2));
+    QVERIFY(shows(u"ALFA"_s));
+    list.close();
+    QVERIFY(list.open()); // read again: the list stands on the bound row once more
+    QVERIFY(shows(u"ALFA"_s));
+    QVERIFY(bound.edit());
+    QVERIFY(bound.setValue(u"Codigo"_s, 5));
+    QVERIFY(shows(u"BETA"_s));
+    QVERIFY(bound.setValue(u"Codigo"_s, 99));
+    QCOMPARE(selector.currentIndex(), -1);
+    bound.cancel();
 }
 
 QTEST_MAIN(TestDataGrid)
