@@ -4,10 +4,55 @@
 #include "gui/controls/rowindicator.h"
 
 #include <QHeaderView>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
 const QColor DataGrid::activeRowColor(192, 220, 192);
+
+namespace {
+
+// The column titles' header. Qt measures every title again after each reset of the
+// rows, though rows change neither the titles nor their font: here the measure is
+// kept until one of those changes.
+class ColumnHeader : public QHeaderView
+{
+public:
+    explicit ColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true); // as the table's own header
+        connect(this, &QHeaderView::sectionCountChanged, this, &ColumnHeader::forget);
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+    void setModel(QAbstractItemModel *model) override
+    {
+        if (this->model())
+            disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, &ColumnHeader::forget);
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnHeader::forget);
+        forget();
+    }
+    void forget() { m_hint = QSize(); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            forget();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize m_hint;
+};
+
+} // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
@@ -22,6 +67,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     // The row indicator marks the current row; numbers would not fit it and say
     // nothing in a list kept in name order.
     setVerticalHeader(new RowIndicator(this));
+    setHorizontalHeader(new ColumnHeader(this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the scroll value counts rows
     verticalHeader()->setDefaultSectionSize(18);
     horizontalHeader()->setHighlightSections(false);
@@ -63,6 +109,7 @@ void DataGrid::setQuery(Query *query)
 void DataGrid::setColumns(const QList<QueryModel::Column> &columns)
 {
     m_model->setColumns(columns);
+    static_cast<ColumnHeader *>(horizontalHeader())->forget(); // new titles
     for (int i = 0; i < columns.size(); ++i)
         setColumnWidth(i, columns.at(i).width);
     followQuery();

@@ -21,6 +21,7 @@ private slots:
 
     void rowLocatedLaterGetsAScreenOnEachSide();
     void selectorFollowsTheBoundCode();
+    void columnTitlesAreMeasuredAgainWhenTheyChange();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -119,6 +120,32 @@ void TestDataGrid::selectorFollowsTheBoundCode()
     QVERIFY(bound.setValue(u"Codigo"_s, 99));
     QCOMPARE(selector.currentIndex(), -1);
     bound.cancel();
+}
+
+// The titles' measure is kept across readings of the rows, and taken again for a
+// new font or new titles.
+void TestDataGrid::columnTitlesAreMeasuredAgainWhenTheyChange()
+{
+    Query q(m_db->connectionName());
+    q.setSql(u"Select * from autonomos\norder by Nome"_s);
+    DataGrid grid;
+    grid.setQuery(&q);
+    QueryModel::Column nome;
+    nome.field = u"Nome"_s;
+    nome.title = u"Nome"_s;
+    grid.setColumns({nome});
+    QHeaderView *header = grid.horizontalHeader();
+    const int height = header->sizeHint().height();
+    QVERIFY(q.open());
+    QCOMPARE(header->sizeHint().height(), height);
+    QFont big = header->font();
+    big.setPointSize(big.pointSize() * 3);
+    header->setFont(big);
+    const int bigHeight = header->sizeHint().height();
+    QVERIFY(bigHeight > height);
+    nome.title = u"Nome\ncompleto"_s;
+    grid.setColumns({nome});
+    QVERIFY(header->sizeHint().height() > bigHeight);
 }
 
 QTEST_MAIN(TestDataGrid)
