@@ -112,8 +112,8 @@ bool StatementRunner::valueOf(const QString &key, const QVariantMap &extra, cons
     } else if (key.startsWith(oldPrefix) && row.old) {
         const int col = m_layout.indexOf(key.mid(oldPrefix.size()));
         *value = col >= 0 && col < row.old->size() ? row.old->at(col) : QVariant();
-    } else if (row.values && m_layout.indexOf(key) >= 0) {
-        *value = row.values->at(m_layout.indexOf(key));
+    } else if (const int col = row.values ? m_layout.indexOf(key) : -1; col >= 0) {
+        *value = row.values->at(col);
     } else if (m_params.contains(key)) {
         *value = m_params.value(key);
     } else if (key.startsWith(oldPrefix) && !row.old) {

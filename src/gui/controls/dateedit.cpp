@@ -29,7 +29,25 @@ bool DateEdit::isEmpty() const
 
 QDate DateEdit::date() const
 {
-    return QDate::fromString(displayText(), u"dd/MM/yyyy"_s);
+    // Read by hand: every change of row asks, and a format-driven reading parses its
+    // format each time.
+    const QString text = displayText();
+    if (text.size() != 10 || text.at(2) != u'/' || text.at(5) != u'/')
+        return {};
+    const auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (day < 0 || month < 0 || year <= 0)
+        return {};
+    return QDate(year, month, day); // invalid for a day the month lacks
 }
 
 void DateEdit::setDate(const QDate &date)
