@@ -4,7 +4,6 @@
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
 #include "core/db/statementrunner.h"
-#include "core/db/taxtablesupgrade.h"
 #include "core/db/transaction.h"
 #include "core/receipts/monthtotals.h"
 #include "core/receipts/receiptcalculation.h"
