@@ -115,7 +115,10 @@ QString joined(const Prepared &p, Replace replace)
 
 Prepared prepare(const QString &sql)
 {
-    // Worker threads (reports, eSocial) prepare too: a cache of their own.
+    // Worker threads (reports, eSocial) prepare too: a cache of their own. A long
+    // text (a script's statement) is read each time rather than kept.
+    if (sql.size() > 16384)
+        return split(sql);
     thread_local QHash<QString, Prepared> kept;
     const auto it = kept.constFind(sql);
     if (it != kept.constEnd())
