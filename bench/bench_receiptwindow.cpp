@@ -9,6 +9,7 @@
 #include "core/db/connection.h"
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
+#include "core/db/statementrunner.h"
 #include "core/datamodule/tdm.h"
 #include "core/receipts/receiptcalculation.h"
 #include "core/receipts/receiptstore.h"
@@ -237,14 +238,12 @@ public:
         const int empresa = 1 + i % 200;
         const QDate date(2020, 6, 1 + i % 28);
         const QDate month(2020, 6, 1);
-        QString missing;
-        const QString reads = SqlText::withLiterals(
-            ReceiptStore::readsSql(ReceiptMode::autonomo()),
-            {{u"xautonomo"_s, u"1"_s}, {u"xempresa"_s, QString::number(empresa)},
-             {u"xdia"_s, u"DATE'%1'"_s.arg(date.toString(Qt::ISODate))},
-             {u"xinicio"_s, u"DATE'%1'"_s.arg(month.toString(Qt::ISODate))},
-             {u"xfim"_s, u"DATE'%1'"_s.arg(month.addMonths(1).toString(Qt::ISODate))}, {u"xnum"_s, u"0"_s}},
-            &missing);
+        QHash<QString, QString> literals;
+        QString refused;
+        StatementRunner::literals({{u"xautonomo"_s, 1}, {u"xempresa"_s, empresa}, {u"xdia"_s, date},
+                                   {u"xinicio"_s, month}, {u"xfim"_s, month.addMonths(1)}, {u"xnum"_s, 0}},
+                                  &literals, &refused);
+        const QString reads = SqlText::withLiterals(ReceiptStore::readsSql(ReceiptMode::autonomo()), literals, nullptr);
         const QString lock = u"LEFT(CONCAT(DATABASE(), '.', 'movimento.gravacao'), 64)"_s;
         QElapsedTimer t;
         t.start();

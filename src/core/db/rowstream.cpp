@@ -33,12 +33,9 @@ bool RowStream::open(const QString &sql)
     close();
     m_error.clear();
     QHash<QString, QString> literals;
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-        QString text;
-        if (!StatementRunner::literal(it.value(), &text))
-            return fail(QStringLiteral("Parâmetro '%1' de tipo que a leitura em sequência não aceita.").arg(it.key()));
-        literals.insert(it.key(), text);
-    }
+    QString refused;
+    if (!StatementRunner::literals(m_params, &literals, &refused))
+        return fail(QStringLiteral("Parâmetro '%1' de tipo que a leitura em sequência não aceita.").arg(refused));
     QString missing;
     const QByteArray text = SqlText::withLiterals(sql, literals, &missing).toUtf8();
     if (!missing.isEmpty())

@@ -82,6 +82,20 @@ bool StatementRunner::literal(const QVariant &v, QString *text)
     return false;
 }
 
+bool StatementRunner::literals(const QVariantHash &values, QHash<QString, QString> *out, QString *refused)
+{
+    out->clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QString text;
+        if (!literal(it.value(), &text)) {
+            *refused = it.key();
+            return false;
+        }
+        out->insert(it.key().toLower(), text);
+    }
+    return true;
+}
+
 StatementRunner::StatementRunner(const QString &connectionName, const RowLayout &layout)
     : m_connection(connectionName), m_layout(layout)
 {

@@ -45,6 +45,10 @@ public:
     // v as a literal the statement text can carry: NULL, whole numbers, valid dates,
     // amounts. False for anything else (text above all), which must be bound.
     static bool literal(const QVariant &v, QString *text);
+    // Each value as literal() writes it, under its lower-case name (as
+    // SqlText::withLiterals() looks them up). False, naming it in *refused, for a
+    // value that must be bound.
+    static bool literals(const QVariantHash &values, QHash<QString, QString> *out, QString *refused);
 
     QString error() const { return m_error; }
     int errorCode() const { return m_errorCode; }

@@ -93,25 +93,23 @@ bool ReceiptStore::calculate(bool browsing, QString *error)
     // the worker's and the organization's registers, the month's receipts so far, the
     // largest number, then the law's values of the table in force on the date. A
     // missing register row reads as NULL. Only numbers and dates go in: all in the text.
-    QHash<QString, QString> literals;
-    const auto put = [&](const QString &name, const QVariant &value) {
-        QString text;
-        StatementRunner::literal(value, &text);
-        literals.insert(name, text);
-    };
-    put(u"xautonomo"_s, r.asInt(u"Autonomo"_s));
-    put(u"xempresa"_s, r.asInt(u"Empresa"_s));
-    put(u"xnum"_s, r.asInt(u"Numero"_s));
     // Without a date no receipt is of its month, and today's table applies.
     const QDate first = date.isValid() ? QDate(date.year(), date.month(), 1) : QDate();
-    put(u"xinicio"_s, first.isValid() ? QVariant(first) : QVariant());
-    put(u"xfim"_s, first.isValid() ? QVariant(first.addMonths(1)) : QVariant());
-    put(u"xdia"_s, date.isValid() ? date : QDate::currentDate());
-    QSqlQuery reads(r.database());
-    if (!StatementRunner::runText(r.database(), SqlText::withLiterals(m_readsSql, literals, nullptr), &reads,
-                                  error)) {
+    const QVariantHash values{{u"xautonomo"_s, r.asInt(u"Autonomo"_s)},
+                             {u"xempresa"_s, r.asInt(u"Empresa"_s)},
+                             {u"xnum"_s, r.asInt(u"Numero"_s)},
+                             {u"xinicio"_s, first.isValid() ? QVariant(first) : QVariant()},
+                             {u"xfim"_s, first.isValid() ? QVariant(first.addMonths(1)) : QVariant()},
+                             {u"xdia"_s, date.isValid() ? date : QDate::currentDate()}};
+    QHash<QString, QString> literals;
+    QString refused;
+    if (!StatementRunner::literals(values, &literals, &refused)) {
+        *error = u"Parâmetro '%1' de tipo que a leitura do cálculo não aceita."_s.arg(refused);
         return false;
     }
+    QSqlQuery reads(r.database());
+    if (!StatementRunner::runText(r.database(), SqlText::withLiterals(m_readsSql, literals, nullptr), &reads, error))
+        return false;
     if (!reads.next()) {
         *error = Transaction::textOf(reads.lastError());
         if (error->isEmpty())

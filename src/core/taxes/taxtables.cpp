@@ -120,14 +120,10 @@ bool TaxTables::choose(const QDate &date, TaxTableChoice *choice)
     m_error.clear();
     *choice = {};
     QSqlQuery q(m_db);
-    // DECIMAL columns as their exact text.
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const ChoiceSql sql = choiceSql(date);
-    if (!q.exec(u"SELECT "_s + sql.columns + u" FROM (SELECT 1 AS Um) AS U "_s + sql.joins)) {
-        m_error = Transaction::textOf(q.lastError());
+    if (!StatementRunner::runText(m_db, u"SELECT "_s + sql.columns + u" FROM (SELECT 1 AS Um) AS U "_s + sql.joins, &q,
+                                  &m_error))
         return false;
-    }
     // By position, as the statement lists them: a record() per save costs more than the read.
     if (q.next())
         readChoice([&](int i) { return q.value(i); }, choice);

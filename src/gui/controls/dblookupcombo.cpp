@@ -13,8 +13,8 @@ DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent), m_link(new Fi
             return;
         }
         m_link->write(itemData(index));
-        if (m_list && m_list->isOpen())
-            m_list->locate(m_keyField, itemData(index));
+        if (m_list && m_list->isOpen() && !m_list->isEditing())
+            m_list->seek(index); // the items are the list's rows, in its order
     });
 }
 
